@@ -1,0 +1,129 @@
+// mustrina-replay: runs the whole program on the headless host from a key script.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/program.h"
+#include "host/file_printer.h"
+#include "host/replay.h"
+
+using namespace mustrina;
+
+namespace {
+
+const char* kUsage = R"(Usage: mustrina-replay [options] SCRIPT
+
+Runs MUSTRINA on a virtual clock from a key script: deterministic, and much faster than real time.
+
+  --time HH:MM:SS.cc   time of day at the start (default 12:00:00.00); it seeds the random colours
+  --sound-log FILE     one line per part queued to the tone generator:
+                       "<start time in seconds since the run began> <frequency in Hz, 0 for silence> <periods>"
+  --printer FILE       where the printer's bytes go (appended)
+  --help               this text
+
+Script: one command per line; blank lines and lines that start with # are ignored.
+  wait SECONDS         let the program run that long on the virtual clock
+  key NAME             one key typed now: a character (a, A, 7, ä ...), or Esc, Enter, Space,
+                       Backspace, Tab, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+                       F1..F12, each with the prefixes Shift+, Ctrl+ and Alt+ giving what a PC
+                       keyboard gives (Ctrl+A is byte 1; Alt+F1 is byte 0 and scan code 104);
+                       "byte N" for one byte; "ext N" for byte 0 and scan code N
+  type TEXT            each character of the rest of the line typed as a key, one after another
+  shot FILE            the screen now: FILE ending in .png as an indexed PNG, any other name as
+                       307,200 raw colour indices
+  state FILE           the program state now, as JSON
+  end                  end the run, as the end of the script does
+)";
+
+std::int64_t parse_time_of_day(const std::string& text) {
+    int h, m, s, c;
+    char tail;
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &c, &tail) != 4 ||
+        text.size() != 11 || h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0 || c < 0)
+        throw std::invalid_argument("--time: '" + text + "' is not a time HH:MM:SS.cc");
+    return ((h * 60 + m) * 60 + s) * 100LL + c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"mustrina-replay"};
+    app.set_help_flag();
+    std::string time_text = "12:00:00.00", sound_log, printer_path, script_path;
+    bool help = false;
+    app.add_option("--time", time_text)->expected(1);
+    app.add_option("--sound-log", sound_log)->expected(1);
+    app.add_option("--printer", printer_path)->expected(1);
+    app.add_flag("--help", help);
+    app.add_option("SCRIPT", script_path);
+    std::int64_t tod = 0;
+    try {
+        app.parse(argc, argv);
+        if (help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (script_path.empty()) throw std::invalid_argument("no SCRIPT given");
+        tod = parse_time_of_day(time_text);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "mustrina-replay: " << e.what() << " (see --help)\n";
+        return 2;
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "mustrina-replay: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+
+    std::ifstream in(script_path, std::ios::binary);
+    if (!in) {
+        std::cerr << "mustrina-replay: cannot read " << script_path << "\n";
+        return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<ScriptCommand> commands;
+    try {
+        commands = parse_script(text.str());
+    } catch (const ScriptError& e) {
+        std::cerr << "mustrina-replay: " << script_path << ": " << e.what() << "\n";
+        return 2;
+    }
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, std::fclose);
+    if (!sound_log.empty()) {
+        log.reset(std::fopen(sound_log.c_str(), "w"));
+        if (!log) {
+            std::cerr << "mustrina-replay: cannot write " << sound_log << "\n";
+            return 1;
+        }
+    }
+    std::unique_ptr<FilePrinter> printer;
+    if (!printer_path.empty()) printer = std::make_unique<FilePrinter>(printer_path);
+
+    ReplayOptions options;
+    options.time_of_day_hundredths = tod;
+    options.printer = printer.get();
+    Replay replay(options);
+    if (log)
+        replay.host.on_tone = [&](const TonePart& part) {
+            std::fprintf(log.get(), "%.6f %d %d\n", seconds_from_ticks(part.start), part.frequency,
+                         part.periods);
+        };
+    replay.load(commands);
+
+    bool ended_early = false;
+    try {
+        ended_early = replay.run();
+    } catch (const std::exception& e) {
+        std::cerr << "mustrina-replay: " << e.what() << "\n";
+        return 1;
+    }
+    if (ended_early)
+        std::cerr << "mustrina-replay: the program ended at " << seconds_from_ticks(replay.host.now())
+                  << " s, before the script did; the rest of the script was not run\n";
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The running program: start-up, the two re-entry points (redraw of the work area and the top of
+// the animation loop), the key commands, the sound effects and the error handler's continuations,
+// driven by one loop without nesting, on any host.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/program_state.h"
+#include "platform/machine.h"
+
+namespace mustrina {
+
+enum class LoopAction { Continue, Redraw, Quit };
+
+// One axis of the bounce rule: the wall tests, then one step. Returns the number of wall
+// contacts (each turned the ball once and clicks once when the click is on).
+int bounce_axis(float& position, float& direction, float step, float margin, float limit);
+
+// The period of the path from a redraw: the smallest P > 0 for which the position and directions
+// after pass P + 1 equal those after pass 1.
+std::int64_t path_period(const ProgramState& state);
+
+// The handler chose to go on at the top of the animation loop.
+struct ResumeLoop {};
+
+struct ProgramOptions {
+    bool intro = true;  // show the intro at start-up
+};
+
+class Program {
+public:
+    Program(Machine& machine, ProgramOptions options = {});
+
+    // The whole run, from start-up until the program ends (Escape, or the error handler).
+    // Returns normally when the program has ended; host exceptions pass through.
+    void run();
+
+    ProgramState& state() { return state_; }
+    const ProgramState& state() const { return state_; }
+    Machine& machine() { return m_; }
+
+    // --- The pieces, public for the tools and the tests.
+    void start_up();            // defaults, intro, clear, the first sprite
+    void redraw_work_area();    // clears the pattern, status rows, legend; ball to (0,0)
+    void build_ball_sprite();   // the sample ball and the sprite from the current values
+    LoopAction animation_pass();  // one pass: steps, stamps, delay, key
+    void step_and_stamp();      // the bounce steps (with clicks) and the stamps of one pass
+    LoopAction dispatch_key(const KeyString& key);
+    void play_effect(int number);
+
+    // The error handler. Returns how to go on: Retry (printer failures after a key other than
+    // Escape) or resume at the animation loop; failure 14 ends the program (throws ProgramEnd).
+    enum class Resolution { Retry, Resume };
+    Resolution handle_error(int kind);
+
+    // Runs one statement that the error handler may retry from its start (a printed line).
+    void run_statement(const std::function<void()>& statement);
+
+private:
+    void end_program();
+    void menu_switch();
+    void colour_switch();
+    LoopAction pause();
+    void draw_parameter_line();
+    // The panels and the printout that the keys open.
+    void show_help();
+    void show_tips();
+    void show_info();
+    void enter_values();
+    void print_values();
+
+    Machine& m_;
+    ProgramOptions options_;
+    ProgramState state_;
+    ImageStore error_panel_image_{kErrorPanelBytes};
+};
+
+}  // namespace mustrina

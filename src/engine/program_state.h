@@ -1,0 +1,49 @@
+// The one record of program state for the whole run: the seven pattern values, the tile text,
+// the remembered colours, the four switches, the tempo, the ball's position and directions, and
+// the two image stores (the ball sprite and the hidden menu strip).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/draw.h"
+
+namespace mustrina {
+
+// Store capacities: cells of four bytes, as the program reserves them.
+inline constexpr std::size_t kBallSpriteBytes = 351 * 4;    // 45 x 45 pixels
+inline constexpr std::size_t kMenuStripBytes = 7901 * 4;    // 640 x 98 pixels
+inline constexpr std::size_t kErrorPanelBytes = 1801 * 4;   // 371 x 36 pixels
+
+struct ProgramState {
+    // Every number is single precision, holding a whole number in normal use.
+    float param_x = 0;
+    float param_y = 0;
+    float param_h = 0;
+    float param_b = 0;
+    float param_s = 0;
+    float colour_i = 0;
+    float colour_a = 0;
+    std::string tile_text;  // code-page-437 bytes, at most 12
+    float saved_i = 0;
+    float saved_a = 0;
+    float colour_off = 0;
+    float menu_hidden = 0;
+    float click_on = 0;
+    float mirror_on = 0;
+    float tempo = 0;
+    float work_bottom = 0;
+    float ball_x = 0;
+    float ball_y = 0;
+    float dir_x = 0;
+    float dir_y = 0;
+    ImageStore ball_sprite{kBallSpriteBytes};
+    ImageStore menu_strip{kMenuStripBytes};
+
+    // Passes of the animation loop run since start-up (for the tools; the program shows none).
+    std::int64_t passes = 0;
+
+    void set_defaults();
+};
+
+}  // namespace mustrina

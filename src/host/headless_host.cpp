@@ -1,0 +1,52 @@
+#include "host/headless_host.h"
+
+namespace mustrina {
+
+HeadlessHost::HeadlessHost(std::int64_t start_time_of_day_hundredths)
+    : start_tod_(start_time_of_day_hundredths) {}
+
+void HeadlessHost::attach(KeyQueue& keys, const Screen& screen) {
+    keys_ = &keys;
+    screen_ = &screen;
+}
+
+std::int64_t HeadlessHost::time_of_day_hundredths() {
+    const std::int64_t elapsed = now_ / (kTicksPerSecond / 100);
+    return (start_tod_ + elapsed) % (24 * 360000);
+}
+
+void HeadlessHost::tone_queued(const TonePart& part) {
+    if (on_tone) on_tone(part);
+}
+
+void HeadlessHost::schedule(Ticks at, std::function<void()> action) {
+    events_.emplace(at, std::move(action));
+}
+
+void HeadlessHost::type_key(const KeyString& key) {
+    if (keys_) keys_->push(key);
+    pressed_ = true;
+}
+
+bool HeadlessHost::wait_until(Ticks deadline, bool wake_on_key) {
+    if (deadline < now_) deadline = now_;
+    pressed_ = false;
+    while (!events_.empty() && events_.begin()->first <= deadline) {
+        auto it = events_.begin();
+        if (it->first > now_) now_ = it->first;
+        auto action = std::move(it->second);
+        events_.erase(it);
+        action();
+        if (wake_on_key && pressed_) return true;
+    }
+    // Waiting for a key that no script will ever type: the run is over.
+    if (deadline >= kForever) deadline = end_at_ < kForever ? end_at_ + 1 : kForever;
+    if (deadline > end_at_ || deadline >= kForever) {
+        if (end_at_ < kForever) now_ = end_at_;
+        throw RunEnded{};
+    }
+    now_ = deadline;
+    return false;
+}
+
+}  // namespace mustrina

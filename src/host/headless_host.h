@@ -1,0 +1,55 @@
+// The host without a display: a virtual clock that only waits move, keys typed at scripted
+// times, the screen kept for shots, and the tone generator's parts handed to a listener.
+// Waiting never takes real time, so a run of hours of virtual time takes moments.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "host/host.h"
+#include "platform/input.h"
+
+namespace mustrina {
+
+// The script has run out: the run ends here.
+struct RunEnded {};
+
+class HeadlessHost final : public Host {
+public:
+    // The time of day at the start of the run, in hundredths of a second since midnight.
+    explicit HeadlessHost(std::int64_t start_time_of_day_hundredths = 12 * 360000);
+
+    void attach(KeyQueue& keys, const Screen& screen) override;
+    Ticks now() override { return now_; }
+    bool wait_until(Ticks deadline, bool wake_on_key) override;
+    std::int64_t time_of_day_hundredths() override;
+    void tone_queued(const TonePart& part) override;
+
+    // --- Scripting. Actions run, in the order scheduled, when the clock reaches their time.
+    void schedule(Ticks at, std::function<void()> action);
+    // A key typed now: into the type-ahead queue (dropped when it is full), and a key press
+    // that ends a wait for keys.
+    void type_key(const KeyString& key);
+    // A key press that queues nothing (a modifier alone).
+    void press_modifier() { pressed_ = true; }
+    // The run ends when the clock would pass this time (never, by default).
+    void end_at(Ticks at) { end_at_ = at; }
+
+    std::function<void(const TonePart&)> on_tone;
+
+    const Screen* screen() const { return screen_; }
+
+private:
+
+    Ticks now_ = 0;
+    std::int64_t start_tod_;
+    KeyQueue* keys_ = nullptr;
+    const Screen* screen_ = nullptr;
+    std::multimap<Ticks, std::function<void()>> events_;
+    Ticks end_at_ = kForever;
+    bool pressed_ = false;
+};
+
+}  // namespace mustrina

@@ -1,0 +1,58 @@
+#include "host/replay.h"
+
+#include "host/image_files.h"
+#include "host/state_json.h"
+
+namespace mustrina {
+
+Replay::Replay(ReplayOptions options)
+    : host(options.time_of_day_hundredths),
+      machine(host, options.printer),
+      program(machine, options.program) {}
+
+void Replay::load(const std::vector<ScriptCommand>& commands) {
+    Ticks t = 0;
+    for (const ScriptCommand& c : commands) {
+        using Kind = ScriptCommand::Kind;
+        if (c.kind == Kind::End) break;
+        switch (c.kind) {
+            case Kind::Wait:
+                t += c.duration;
+                break;
+            case Kind::Keys:
+                host.schedule(t, [this, keys = c.keys] {
+                    for (const KeyString& k : keys) host.type_key(k);
+                });
+                break;
+            case Kind::Shot:
+                host.schedule(t, [this, path = c.path] {
+                    const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+                    if (png)
+                        write_png(path, machine.screen.pixels(), kScreenWidth, kScreenHeight);
+                    else
+                        write_raw(path, machine.screen.pixels(), kScreenWidth, kScreenHeight);
+                });
+                break;
+            case Kind::State:
+                host.schedule(t, [this, path = c.path] {
+                    write_file_atomically(path, state_json(program.state()));
+                });
+                break;
+            case Kind::End:
+                break;
+        }
+    }
+    end_ = t;
+    host.end_at(t);
+}
+
+bool Replay::run() {
+    try {
+        program.run();
+    } catch (const RunEnded&) {
+        return false;
+    }
+    return host.now() < end_;
+}
+
+}  // namespace mustrina

@@ -1,0 +1,43 @@
+// A whole program run on the headless host, driven by a key script: the engine of
+// mustrina-replay, and of the whole-program tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/program.h"
+#include "host/headless_host.h"
+#include "host/script.h"
+
+namespace mustrina {
+
+struct ReplayOptions {
+    std::int64_t time_of_day_hundredths = 12 * 360000;
+    PrinterDevice* printer = nullptr;
+    ProgramOptions program{};
+};
+
+class Replay {
+public:
+    explicit Replay(ReplayOptions options = {});
+
+    // Schedules the commands; the run ends where the script ends (or at its "end").
+    void load(const std::vector<ScriptCommand>& commands);
+    void load(std::string_view script_text) { load(parse_script(script_text)); }
+    // Something to do when the virtual clock reaches `at` (tests look at the program there).
+    void at(Ticks when, std::function<void()> probe) { host.schedule(when, std::move(probe)); }
+    Ticks script_end() const { return end_; }
+
+    // Runs the program. True when the program ended by itself before the script did.
+    bool run();
+
+    HeadlessHost host;
+    Machine machine;
+    Program program;
+
+private:
+    Ticks end_ = 0;
+};
+
+}  // namespace mustrina

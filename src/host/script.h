@@ -1,0 +1,41 @@
+// Key scripts for the headless program: one command per line (wait, key, type, shot, state,
+// end), parsed completely before anything runs, with PC key names turned into key strings.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/input.h"
+
+namespace mustrina {
+
+struct ScriptCommand {
+    enum class Kind { Wait, Keys, Shot, State, End };
+    Kind kind = Kind::Wait;
+    int line = 0;
+    Ticks duration = 0;           // Wait
+    std::vector<KeyString> keys;  // Keys: typed one after another, at the same moment
+    std::string path;             // Shot, State
+};
+
+struct ScriptError : std::runtime_error {
+    ScriptError(int line_number, const std::string& message)
+        : std::runtime_error("line " + std::to_string(line_number) + ": " + message),
+          line(line_number) {}
+    int line;
+};
+
+// Throws ScriptError naming the first bad line.
+std::vector<ScriptCommand> parse_script(std::string_view text);
+
+// A key as a PC keyboard gives it: "a", "ä", "Esc", "F1", "Shift+Tab", "Ctrl+A", "Alt+F1",
+// "byte N", "ext N". Throws std::invalid_argument with a message on a bad name.
+KeyString parse_key_name(std::string_view name);
+
+// Seconds with up to nine decimals, exactly, as host ticks. Throws std::invalid_argument.
+Ticks parse_seconds(std::string_view text);
+
+}  // namespace mustrina

@@ -1,0 +1,12 @@
+// The program state as one JSON object, for replays and bug reports.
+#pragma once
+
+#include <string>
+
+#include "engine/program_state.h"
+
+namespace mustrina {
+
+std::string state_json(const ProgramState& state);
+
+}  // namespace mustrina

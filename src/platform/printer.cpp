@@ -1,0 +1,36 @@
+#include "platform/printer.h"
+
+#include "platform/failure.h"
+
+namespace mustrina {
+
+void MissingPrinter::send(std::string_view bytes) {
+    if (!bytes.empty()) fail(ErrorKind::DeviceUnavailable);
+}
+
+void PrinterChannel::send(std::string_view bytes) {
+    // Byte by byte, so that the column follows what actually went out when a byte fails.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        device_->send(bytes.substr(i, 1));
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b == 13 || b == 10)
+            column_ = 0;
+        else
+            ++column_;
+    }
+}
+
+void PrinterChannel::send_item(std::string_view bytes) {
+    const int left = kWidth - column_;
+    if (column_ != 0 && static_cast<int>(bytes.size()) > left) send("\r\n");
+    send(bytes);
+}
+
+void PrinterChannel::printer_print(std::string_view bytes) { send_item(bytes); }
+
+void PrinterChannel::printer_line(std::string_view bytes) {
+    send_item(bytes);
+    send("\r\n");
+}
+
+}  // namespace mustrina

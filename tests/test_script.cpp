@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "host/script.h"
+
+using namespace mustrina;
+
+TEST(KeyNames, GiveWhatAPcKeyboardGives) {
+    struct Case {
+        const char* name;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        {"A", "A"},
+        {"7", "7"},
+        {"ä", "\x84"},
+        {"ß", "\xE1"},
+        {"Esc", "\x1b"},
+        {"Enter", "\r"},
+        {"Space", " "},
+        {"Backspace", "\b"},
+        {"Tab", "\t"},
+        {"Up", std::string("\0H", 2)},
+        {"Down", std::string("\0P", 2)},
+        {"F1", std::string("\0;", 2)},
+        {"F12", std::string("\0\x86", 2)},
+        {"Shift+Tab", std::string("\0\x0f", 2)},
+        {"Shift+F1", std::string("\0T", 2)},
+        {"Ctrl+A", "\x01"},
+        {"Ctrl+z", "\x1a"},
+        {"Ctrl+Enter", "\n"},
+        {"Alt+F1", std::string("\0h", 2)},
+        {"Alt+F9", std::string("\0p", 2)},
+        {"Alt+X", std::string("\0-", 2)},
+        {"Alt+1", std::string("\0x", 2)},
+        {"Shift+m", "M"},
+        {"byte 0", std::string(1, '\0')},
+        {"byte 255", "\xFF"},
+        {"ext 59", std::string("\0;", 2)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_key_name(c.name), c.key) << c.name;
+}
+
+TEST(KeyNames, RejectWhatNoKeyboardTypes) {
+    for (const char* bad : {"Foo", "F13", "byte 256", "ext x", "Alt+ä", "€", "ab", "Shift+7"})
+        EXPECT_THROW(parse_key_name(bad), std::invalid_argument) << bad;
+}
+
+TEST(Seconds, AreExactTicks) {
+    EXPECT_EQ(parse_seconds("1"), kTicksPerSecond);
+    EXPECT_EQ(parse_seconds("0.5"), kTicksPerSecond / 2);
+    EXPECT_EQ(parse_seconds("2.25"), kTicksPerSecond * 9 / 4);
+    EXPECT_EQ(parse_seconds(".01"), kTicksPerSecond / 100);
+    EXPECT_EQ(parse_seconds("0.001"), kTicksPerSecond / 1000);
+    for (const char* bad : {"", "-1", "1.2.3", "abc", "1e3", "0.0000000001"})
+        EXPECT_THROW(parse_seconds(bad), std::invalid_argument) << bad;
+}
+
+TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
+    const auto cmds = parse_script(
+        "# a comment\n"
+        "\n"
+        "wait 1.5\n"
+        "key Alt+F1\n"
+        "type ab c\n"
+        "shot out.png\r\n"
+        "state s.json\n"
+        "end\n");
+    ASSERT_EQ(cmds.size(), 6u);
+    EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Wait);
+    EXPECT_EQ(cmds[0].duration, kTicksPerSecond * 3 / 2);
+    EXPECT_EQ(cmds[0].line, 3);
+    EXPECT_EQ(cmds[1].keys, std::vector<KeyString>{std::string("\0h", 2)});
+    EXPECT_EQ(cmds[2].keys, (std::vector<KeyString>{"a", "b", " ", "c"}));
+    EXPECT_EQ(cmds[3].kind, ScriptCommand::Kind::Shot);
+    EXPECT_EQ(cmds[3].path, "out.png");
+    EXPECT_EQ(cmds[4].kind, ScriptCommand::Kind::State);
+    EXPECT_EQ(cmds[5].kind, ScriptCommand::Kind::End);
+}
+
+TEST(Script, ABadLineIsReportedWithItsNumber) {
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"wait 1\njump 3\n", 2},
+        {"wait\n", 1},
+        {"key\n", 1},
+        {"key Nope\n", 1},
+        {"\n\nshot\n", 3},
+        {"type\n", 1},
+        {"end now\n", 1},
+        {"wait x\n", 1},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_script(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.line, c.line) << c.text;
+        }
+    }
+}
