@@ -2,6 +2,7 @@
 // and the two fills that build the ball sprite.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr int kSide = 45;
 constexpr int kStampBytes = kSide * kSide;  // 2,025
+
+// The machine may be shared: with --benchmark_repetitions the fastest run is the fairest figure.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 struct Ball {
     std::unique_ptr<Screen> screen = std::make_unique<Screen>();
@@ -37,7 +41,7 @@ void BM_StampXor45(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kStampBytes);
 }
-BENCHMARK(BM_StampXor45);
+BENCHMARK(BM_StampXor45)->ComputeStatistics("min", fastest);
 
 void BM_PlainXor2025(benchmark::State& state) {
     std::vector<std::uint8_t> dst(kStampBytes, 3), src(kStampBytes, 5);
@@ -51,7 +55,7 @@ void BM_PlainXor2025(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kStampBytes);
 }
-BENCHMARK(BM_PlainXor2025);
+BENCHMARK(BM_PlainXor2025)->ComputeStatistics("min", fastest);
 
 // What the fills below do besides filling: clearing the box and drawing the ring.
 void BM_BallOutlineOnly(benchmark::State& state) {
@@ -63,7 +67,7 @@ void BM_BallOutlineOnly(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_BallOutlineOnly);
+BENCHMARK(BM_BallOutlineOnly)->ComputeStatistics("min", fastest);
 
 void BM_FloodFillBall22(benchmark::State& state) {
     auto screen = std::make_unique<Screen>();
@@ -75,7 +79,7 @@ void BM_FloodFillBall22(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_FloodFillBall22);
+BENCHMARK(BM_FloodFillBall22)->ComputeStatistics("min", fastest);
 
 void BM_TileFillBall22(benchmark::State& state) {
     auto screen = std::make_unique<Screen>();
@@ -87,7 +91,7 @@ void BM_TileFillBall22(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_TileFillBall22);
+BENCHMARK(BM_TileFillBall22)->ComputeStatistics("min", fastest);
 
 }  // namespace
 }  // namespace mustrina

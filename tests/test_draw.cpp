@@ -1,5 +1,3 @@
-#include "platform/draw.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/draw.h"
 #include "platform/failure.h"
 
 namespace mustrina {
@@ -149,8 +148,8 @@ TEST_F(DrawTest, LineStepsEarlierThanRounding) {
 
 TEST_F(DrawTest, SteepLineRunsFromTheSmallerX) {
     draw.draw_line(2, 10, 4, 3, 3);
-    EXPECT_EQ(picture(screen, 2, 3, 3, 8), joined({"..3", "..3", "..3", ".3.", ".3.", ".3.",
-                                                    ".3.", "3.."}));
+    EXPECT_EQ(picture(screen, 2, 3, 3, 8),
+              joined({"..3", "..3", "..3", ".3.", ".3.", ".3.", ".3.", "3.."}));
 }
 
 TEST(DrawLine, PixelTable) {
@@ -174,8 +173,8 @@ TEST(DrawLine, PixelTable) {
         draw.draw_line(c.x1 + kOff, c.y1 + kOff, c.x2 + kOff, c.y2 + kOff, 6);
         Pixels got;
         for (auto [x, y] : lit_pixels(*screen)) got.insert({x - kOff, y - kOff});
-        EXPECT_EQ(got, c.expected) << "line (" << c.x1 << "," << c.y1 << ")-(" << c.x2 << ","
-                                   << c.y2 << ")";
+        EXPECT_EQ(got, c.expected)
+            << "line (" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ")";
     }
 }
 
@@ -208,7 +207,7 @@ TEST_F(DrawTest, FillBoxCornersInAnyOrderAndClipped) {
 
     Screen other;
     Draw d(other);
-    d.fill_box(5, -10, -10, 3, 7);  // reaches off the top and left
+    d.fill_box(5, -10, -10, 3, 7);      // reaches off the top and left
     d.fill_box(700, 476, 636, 500, 7);  // off the right and bottom
     Pixels want;
     for (int y = 0; y <= 3; ++y)
@@ -247,8 +246,8 @@ TEST_F(DrawTest, CirclesOfRadiusZeroOneAndFive) {
 
 TEST_F(DrawTest, CircleRadiusRoundsHalvesToEven) {
     draw.draw_circle(20, 20, 2.5f, 1);  // radius 2
-    EXPECT_EQ(picture(screen, 17, 17, 7, 7),
-              joined({".......", "..111..", ".1...1.", ".1...1.", ".1...1.", "..111..", "......."}));
+    EXPECT_EQ(picture(screen, 17, 17, 7, 7), joined({".......", "..111..", ".1...1.", ".1...1.",
+                                                     ".1...1.", "..111..", "......."}));
 
     Screen a, b;
     Draw(a).draw_circle(100, 100, 3.5f, 3);
@@ -317,8 +316,7 @@ TEST_F(DrawTest, FloodFillWithColourZeroInABlackDiscChangesNothing) {
 TEST_F(DrawTest, FillColourIsNoBorderButAFullRowOfItEndsTheFill) {
     // Row 1 holds fill-coloured pixels that are filled over; row 2 already shows the fill
     // colour everywhere, so the fill does not go on beyond it.
-    paint(screen, 10, 10,
-          {"EEEEEEE", "E.4.4.E", "E44444E", "E.....E", "EEEEEEE"});
+    paint(screen, 10, 10, {"EEEEEEE", "E.4.4.E", "E44444E", "E.....E", "EEEEEEE"});
     draw.flood_fill(11, 11, 4, 14);
     EXPECT_EQ(picture(screen, 10, 10, 7, 5),
               joined({"EEEEEEE", "E44444E", "E44444E", "E.....E", "EEEEEEE"}));
@@ -420,13 +418,8 @@ TEST_F(DrawTest, TileSpanLeftAtZeroEndsTheFillInThatDirection) {
     // The neck of three pixels lies at x mod 8 = 3..5, where "Abc" paints 0: it shows no change,
     // so the fill stops there and the chamber beyond stays 0, from either side.
     const std::vector<std::string> region = {
-        "EEEEEEEEEE",
-        "E........E",
-        "E........E",
-        "EEEE...EEE",
-        "E........E",
-        "E........E",
-        "EEEEEEEEEE",
+        "EEEEEEEEEE", "E........E", "E........E", "EEEE...EEE",
+        "E........E", "E........E", "EEEEEEEEEE",
     };
     paint(screen, 7, 20, region);
     draw.tile_fill(9, 21, "Abc", 14);
@@ -530,7 +523,7 @@ TEST_F(DrawTest, SaveRectRefusesAnImageLargerThanItsStore) {
     EXPECT_EQ(store.image().w, 48);
     EXPECT_EQ(failure_of([&] { draw.save_rect(0, 0, 48, 44, store); }), 5);  // 49 wide
     EXPECT_EQ(failure_of([&] { draw.save_rect(0, 0, 44, 45, store); }), 5);  // 46 high
-    EXPECT_EQ(store.image().w, 48);                                         // left as it was
+    EXPECT_EQ(store.image().w, 48);                                          // left as it was
 
     ImageStore sprite(351 * 4);
     EXPECT_EQ(failure_of([&] { draw.save_rect(593, 433, 637, 477, sprite); }), 0);
@@ -568,6 +561,32 @@ TEST_F(DrawTest, PutRectXorTwiceRestoresAndPsetOverwrites) {
     EXPECT_EQ(picture(screen, 0, 0, 45, 45), picture(screen, 200, 100, 45, 45));
     EXPECT_EQ(screen.pixel(45, 0), before[45]);
     EXPECT_EQ(screen.pixel(0, 45), before[45 * kScreenWidth]);
+}
+
+TEST_F(DrawTest, PutRectCombinesEveryPixelOfAnyWidth) {
+    // Rows are combined in pieces of several bytes; every width must still touch each pixel of
+    // the rectangle exactly once and nothing beside it.
+    fill_pattern(screen);
+    ImageStore store(rect_image_bytes(100, 3));
+    for (int w : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 45, 47, 48, 64, 100}) {
+        draw.save_rect(300, 200, 300 + w - 1, 202, store);
+        for (PutMode mode : {PutMode::Xor, PutMode::Pset}) {
+            const auto before = snapshot(screen);
+            draw.put_rect(21, 50, store.image(), mode);
+            int wrong = 0;
+            for (int y = 49; y <= 53; ++y)
+                for (int x = 19; x <= 21 + w + 1; ++x) {
+                    const int i = y * kScreenWidth + x;
+                    int want = before[i];
+                    if (y >= 50 && y <= 52 && x >= 21 && x < 21 + w) {
+                        const int img = before[(200 + y - 50) * kScreenWidth + 300 + x - 21];
+                        want = mode == PutMode::Xor ? want ^ img : img;
+                    }
+                    wrong += screen.pixel(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << "width " << w << (mode == PutMode::Xor ? " Xor" : " Pset");
+        }
+    }
 }
 
 TEST_F(DrawTest, PutRectMustLieWhollyOnTheScreen) {
@@ -644,11 +663,11 @@ TEST_F(DrawTest, TurtleCarriesAFractionOfA256thPixel) {
     };
     // From (100.5, 100.5): at 60 degrees one pixel is (+0.5, -0.866), at 240 (-0.5, +0.866).
     const Case cases[] = {
-        {"TA 60 R 1", 101, 99},             // a half pixel ends up on the next one
-        {"TA 240 R 1", 100, 101},           // and a half back stays on this one
+        {"TA 60 R 1", 101, 99},              // a half pixel ends up on the next one
+        {"TA 240 R 1", 100, 101},            // and a half back stays on this one
         {"TA 60 R 1 R 1 R 1 R 1", 102, 97},  // 102.5, 97.03: the halves add up
         {"TA 60 R 4", 102, 97},
-        {"TA 45 R 100", 171, 29},           // 70.71 each way
+        {"TA 45 R 100", 171, 29},  // 70.71 each way
     };
     for (const auto& c : cases) {
         draw.set_point(100, 100, 0);

@@ -19,7 +19,10 @@ void Program::run() {
         for (;;) {
             try {
                 if (entry == Entry::StartUp) start_up();
-                if (entry != Entry::Loop) redraw_work_area();
+                if (entry != Entry::Loop) {
+                    redraw_work_area();
+                    ++redraws_;
+                }
                 entry = Entry::Loop;
                 LoopAction action;
                 do action = animation_pass();
@@ -29,11 +32,13 @@ void Program::run() {
             } catch (const Failure& failure) {
                 handle_error(failure.kind);  // a printer failure outside a statement: nothing to retry
                 entry = Entry::Loop;
+                ++loop_resumes_;
             } catch (const std::bad_alloc&) {
                 handle_error(static_cast<int>(ErrorKind::OutOfStringSpace));
                 entry = Entry::Loop;
             } catch (const ResumeLoop&) {
                 entry = Entry::Loop;
+                ++loop_resumes_;
             }
         }
     } catch (const ProgramEnd&) {

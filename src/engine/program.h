@@ -37,6 +37,10 @@ public:
     // Returns normally when the program has ended; host exceptions pass through.
     void run();
 
+    // How often the two re-entry points were used (for the tools and the soak run).
+    std::int64_t redraws() const { return redraws_; }
+    std::int64_t loop_resumes() const { return loop_resumes_; }
+
     ProgramState& state() { return state_; }
     const ProgramState& state() const { return state_; }
     Machine& machine() { return m_; }
@@ -70,11 +74,14 @@ private:
     void show_info();
     void enter_values();
     void print_values();
+    void show_intro();
 
     Machine& m_;
     ProgramOptions options_;
     ProgramState state_;
     ImageStore error_panel_image_{kErrorPanelBytes};
+    std::int64_t redraws_ = 0;
+    std::int64_t loop_resumes_ = 0;
 };
 
 }  // namespace mustrina

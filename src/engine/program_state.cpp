@@ -40,6 +40,7 @@ constexpr int kBallCentreY = 455;
 void Program::start_up() {
     m_.screen.open_graphics_screen();
     state_.set_defaults();
+    if (options_.intro) show_intro();
     m_.screen.clear_screen();
 
     // The first sprite is the full ball, cut with half-size B; it stays in the legend box.

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,10 +23,14 @@ std::string temp_name_for(const std::string& path) {
     throw std::runtime_error("cannot write " + path + ": " + std::strerror(err));
 }
 
-// Writes through `fill` into a temporary file next to `path`, then renames it into place.
+// Writes through `fill` into a temporary file next to `path`, then renames it into place. A
+// target that exists and is not a regular file (a device, a pipe) is written in place: renaming
+// over it would replace the device itself.
 template <class Fill>
 void write_via_temp(const std::string& path, Fill fill) {
-    const std::string temp = temp_name_for(path);
+    struct stat st;
+    const bool in_place = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    const std::string temp = in_place ? path : temp_name_for(path);
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) io_error(path, errno);
     bool ok = false;
@@ -35,7 +40,7 @@ void write_via_temp(const std::string& path, Fill fill) {
         err = errno;
     } catch (...) {
         std::fclose(f);
-        std::remove(temp.c_str());
+        if (!in_place) std::remove(temp.c_str());
         throw;
     }
     if (std::fflush(f) != 0 || std::ferror(f)) {
@@ -47,9 +52,10 @@ void write_via_temp(const std::string& path, Fill fill) {
         err = errno;
     }
     if (!ok) {
-        std::remove(temp.c_str());
+        if (!in_place) std::remove(temp.c_str());
         io_error(path, err ? err : EIO);
     }
+    if (in_place) return;
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         err = errno;
         std::remove(temp.c_str());

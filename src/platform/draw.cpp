@@ -1,9 +1,11 @@
 #include "platform/draw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "platform/failure.h"
 #include "platform/numeric.h"
@@ -28,32 +30,78 @@ std::size_t max_pixels(std::size_t capacity_bytes) {
     return capacity_bytes < 4 ? 0 : 2 * (capacity_bytes - 4);
 }
 
-// dst ^= src (or dst = src) on the 4-bit indices of one row: 16 bytes at a time, then the tail in
-// pieces of 8, 4, 2 and 1, so that a 45-pixel row of the stamp is five operations.
+// dst ^= src (or dst = src) on the 4-bit indices of one row. Rows of 16 bytes or more go in
+// 16-byte pieces, the last piece ending flush with the row and overlapping the one before it:
+// both are read before either is written, and the overlapped bytes are written last by the
+// earlier piece, so no byte is combined twice. A 45-pixel stamp row is three such pieces.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
 template <typename T>
-inline void combine(std::uint8_t* dst, const std::uint8_t* src, bool x) {
-    T a, b, low;
-    std::memset(&low, 0x0F, sizeof low);
-    std::memcpy(&b, src, sizeof b);
-    if (x) {
-        std::memcpy(&a, dst, sizeof a);
-        b ^= a;
-    }
-    b &= low;
-    std::memcpy(dst, &b, sizeof b);
+inline T load(const std::uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+template <typename T>
+inline void store(std::uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename T>
+inline T low_nibbles() {
+    T v;
+    std::memset(&v, 0x0F, sizeof v);
+    return v;
+}
+
+template <bool kXor, typename T>
+inline T combined(const std::uint8_t* dst, const std::uint8_t* src) {
+    T v = load<T>(src);
+    if constexpr (kXor) v ^= load<T>(dst);
+    return v & low_nibbles<T>();
+}
 
 template <bool kXor>
 inline void combine_row(std::uint8_t* __restrict dst, const std::uint8_t* __restrict src, int n) {
+    if (n >= 16) {
+        const int last = n - 16;  // start of the piece that ends the row
+        int i = 0;
+        for (; i + 16 < last; i += 16) store(dst + i, combined<kXor, Bytes16>(dst + i, src + i));
+        // Now i <= last <= i + 16: the piece at i and the one ending the row cover the rest.
+        const Bytes16 tail = combined<kXor, Bytes16>(dst + last, src + last);
+        const Bytes16 before = combined<kXor, Bytes16>(dst + i, src + i);
+        store(dst + last, tail);
+        store(dst + i, before);
+        return;
+    }
     int i = 0;
-    for (; i + 16 <= n; i += 16) combine<Bytes16>(dst + i, src + i, kXor);
-    if (n - i >= 8) combine<std::uint64_t>(dst + i, src + i, kXor), i += 8;
-    if (n - i >= 4) combine<std::uint32_t>(dst + i, src + i, kXor), i += 4;
-    if (n - i >= 2) combine<std::uint16_t>(dst + i, src + i, kXor), i += 2;
-    if (n - i >= 1) combine<std::uint8_t>(dst + i, src + i, kXor);
+    if (n - i >= 8) store(dst + i, combined<kXor, std::uint64_t>(dst + i, src + i)), i += 8;
+    if (n - i >= 4) store(dst + i, combined<kXor, std::uint32_t>(dst + i, src + i)), i += 4;
+    if (n - i >= 2) store(dst + i, combined<kXor, std::uint16_t>(dst + i, src + i)), i += 2;
+    if (n - i >= 1) store(dst + i, combined<kXor, std::uint8_t>(dst + i, src + i));
 }
+
+// All rows of an image. For the widths a stamp can have the width is a constant, so that each
+// row compiles to its few pieces without a branch; wider images take the general row.
+using RowsFn = void (*)(std::uint8_t*, const std::uint8_t*, int w, int h);
+
+template <bool kXor, int kW>
+void combine_rows(std::uint8_t* dst, const std::uint8_t* src, int w, int h) {
+    const int width = kW > 0 ? kW : w;
+    for (int j = 0; j < h; ++j, dst += kScreenWidth, src += width)
+        combine_row<kXor>(dst, src, width);
+}
+
+constexpr int kFixedWidths = 64;
+
+template <bool kXor, std::size_t... kW>
+constexpr std::array<RowsFn, sizeof...(kW)> rows_table(std::index_sequence<kW...>) {
+    return {&combine_rows<kXor, static_cast<int>(kW)>...};  // entry 0: any width
+}
+
+constexpr auto kXorRows = rows_table<true>(std::make_index_sequence<kFixedWidths + 1>{});
+constexpr auto kPsetRows = rows_table<false>(std::make_index_sequence<kFixedWidths + 1>{});
 
 // Reads the turtle command string. Blanks are skipped before every command, between the two
 // letters of "TA", between a letter and its number and after a sign; a number is an optional
@@ -138,7 +186,8 @@ void Draw::plot_line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
     const std::int64_t small = x_major ? dy : dx;
 
     if (big == 0) {
-        if (on_screen(x1, y1)) screen_.set_pixel(static_cast<int>(x1), static_cast<int>(y1), colour);
+        if (on_screen(x1, y1))
+            screen_.set_pixel(static_cast<int>(x1), static_cast<int>(y1), colour);
         return;
     }
 
@@ -160,7 +209,8 @@ void Draw::plot_line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int
             (static_cast<__int128>(4) * j * small + static_cast<__int128>(3) * big) / den);
         const std::int64_t px = x_major ? x1 + j : x1 + minor;
         const std::int64_t py = x_major ? y1 + sy * minor : y1 + sy * j;
-        if (on_screen(px, py)) screen_.set_pixel(static_cast<int>(px), static_cast<int>(py), colour);
+        if (on_screen(px, py))
+            screen_.set_pixel(static_cast<int>(px), static_cast<int>(py), colour);
     }
 }
 
@@ -199,9 +249,10 @@ void Draw::draw_circle(int cx, int cy, float radius, int colour) {
     // with negative ones rather than drawn wrongly.
     if (!(radius >= 0) || radius > 1073741824.0f) fail_illegal_call();
     screen_.touch();
-    const std::int64_t r = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(radius)));
+    const std::int64_t r = round_half_even(radius);
     auto plot = [&](std::int64_t px, std::int64_t py) {
-        if (on_screen(px, py)) screen_.set_pixel(static_cast<int>(px), static_cast<int>(py), colour);
+        if (on_screen(px, py))
+            screen_.set_pixel(static_cast<int>(px), static_cast<int>(py), colour);
     };
     std::int64_t x = 0, y = r, d = 1 - r;
     for (;;) {
@@ -306,7 +357,8 @@ void Draw::region_fill(int x, int y, const FillPaint& paint, int border_colour) 
             const bool changed = paint_span(t.y, left, right, paint);
             if (!changed && !zero_row) continue;
             fill_tasks_.push_back({t.y + t.dir, left, right, t.dir, left, right});
-            if (left < t.pl) fill_tasks_.push_back({t.y - t.dir, left, t.pl - 1, -t.dir, left, right});
+            if (left < t.pl)
+                fill_tasks_.push_back({t.y - t.dir, left, t.pl - 1, -t.dir, left, right});
             if (right > t.pr)
                 fill_tasks_.push_back({t.y - t.dir, t.pr + 1, right, -t.dir, left, right});
         }
@@ -335,7 +387,8 @@ void Draw::tile_fill(int x, int y, std::string_view tile, int border_colour) {
         for (int col = 0; col < 8; ++col) {
             const int bit = 7 - col;
             std::uint8_t c = 0;
-            for (int k = 0; k < 4; ++k) c |= static_cast<std::uint8_t>(((bytes[k] >> bit) & 1) << k);
+            for (int k = 0; k < 4; ++k)
+                c |= static_cast<std::uint8_t>(((bytes[k] >> bit) & 1) << k);
             paint.colours[r][col] = c;
         }
     }
@@ -381,13 +434,9 @@ void Draw::put_rect(int x, int y, const RectImage& image, PutMode mode) {
         static_cast<std::int64_t>(y) + h > kScreenHeight)
         fail_illegal_call();
     screen_.touch();
-    std::uint8_t* dst = screen_.pixels() + y * kScreenWidth + x;
-    const std::uint8_t* src = image.pixels.data();
-    if (mode == PutMode::Xor) {
-        for (int j = 0; j < h; ++j, dst += kScreenWidth, src += w) combine_row<true>(dst, src, w);
-    } else {
-        for (int j = 0; j < h; ++j, dst += kScreenWidth, src += w) combine_row<false>(dst, src, w);
-    }
+    const auto& rows = mode == PutMode::Xor ? kXorRows : kPsetRows;
+    rows[w <= kFixedWidths ? w : 0](screen_.pixels() + y * kScreenWidth + x, image.pixels.data(), w,
+                                    h);
     set_cursor_pixel(x, y);
 }
 

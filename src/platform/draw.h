@@ -79,8 +79,7 @@ private:
     };
 
     void set_cursor_pixel(int x, int y);  // fraction one half
-    void plot_line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                   int colour);
+    void plot_line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, int colour);
     void region_fill(int x, int y, const FillPaint& paint, int border_colour);
     bool paint_span(int y, int left, int right, const FillPaint& paint);
 
