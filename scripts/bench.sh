@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The benchmarks, side by side in one run: Google Benchmark for the stamp, the fills and the
+# pass, and whole-process timings (hyperfine) and peak memory (GNU time) of the tools.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/packages.sh bench
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMUSTRINA_BENCH=ON -DMUSTRINA_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" >/dev/null
+b=build-bench
+reps=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
+
+echo "== Stamp and fills"
+"$b/bench_draw" "${reps[@]}"
+echo "== The headless pass"
+"$b/bench_program" "${reps[@]}"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf 'key Space\nwait 60\n' > "$tmp/minute.txt"
+
+echo "== Whole processes"
+hyperfine -N --warmup 2 --runs 10 \
+  "$b/mustrina-render --passes 0 --raw $tmp/zero.raw" \
+  "$b/mustrina-render --cycle --raw $tmp/default.raw" \
+  "$b/mustrina-render --cycle --x 1 --y 2 --raw $tmp/long.raw" \
+  "$b/mustrina-replay $tmp/minute.txt"
+
+echo "== Peak memory (maximum resident set size, kB)"
+for cmd in "$b/mustrina-render --cycle --x 1 --y 2 --raw $tmp/long.raw" "$b/mustrina-replay $tmp/minute.txt"; do
+  /usr/bin/time -f "%M kB  $cmd" $cmd >/dev/null
+done
