@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/program.h"
-#include "host/file_printer.h"
+#include "host/printer_devices.h"
 #include "host/replay.h"
 
 using namespace mustrina;
@@ -23,7 +23,15 @@ Runs MUSTRINA on a virtual clock from a key script: deterministic, and much fast
   --time HH:MM:SS.cc   time of day at the start (default 12:00:00.00); it seeds the random colours
   --sound-log FILE     one line per part queued to the tone generator:
                        "<start time in seconds since the run began> <frequency in Hz, 0 for silence> <periods>"
-  --printer FILE       where the printer's bytes go (appended)
+  --printer WHERE      where the printer's bytes go (by default nowhere: every byte fails with 68):
+                         FILE or file:FILE       appended to the file
+                         /dev/...                a printer device, such as /dev/lp0 or /dev/usb/lp0
+                         command:PROGRAM ARG...  the standard input of that program, started
+                                                 without a shell (words split at blanks)
+  --printer-fault NUMBER@BYTE
+                       the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
+                       to send the byte at offset BYTE (from 0) of the run's printer output;
+                       may be given more than once (faults at one offset fire one per attempt)
   --help               this text
 
 Script: one command per line; blank lines and lines that start with # are ignored.
@@ -39,6 +47,14 @@ Script: one command per line; blank lines and lines that start with # are ignore
   state FILE           the program state now, as JSON
   end                  end the run, as the end of the script does
 )";
+
+// The replay's --printer: the forms of the printer setting, except that a plain path outside
+// /dev is a file to append to, as it always was here.
+std::unique_ptr<PrinterDevice> replay_printer(const std::string& where) {
+    if (where.starts_with("file:") || where.starts_with("command:") || where.starts_with("/dev/"))
+        return make_printer(where);
+    return make_printer("file:" + where);
+}
 
 std::int64_t parse_time_of_day(const std::string& text) {
     int h, m, s, c;
@@ -59,9 +75,14 @@ int main(int argc, char** argv) {
     app.add_option("--time", time_text)->expected(1);
     app.add_option("--sound-log", sound_log)->expected(1);
     app.add_option("--printer", printer_path)->expected(1);
+    std::vector<std::string> fault_texts;
+    // One value per occurrence, so that the script after it stays the script.
+    app.add_option("--printer-fault", fault_texts)->allow_extra_args(false);
     app.add_flag("--help", help);
     app.add_option("SCRIPT", script_path);
     std::int64_t tod = 0;
+    std::vector<PrinterFault> faults;
+    std::unique_ptr<PrinterDevice> printer;
     try {
         app.parse(argc, argv);
         if (help) {
@@ -70,6 +91,8 @@ int main(int argc, char** argv) {
         }
         if (script_path.empty()) throw std::invalid_argument("no SCRIPT given");
         tod = parse_time_of_day(time_text);
+        for (const std::string& f : fault_texts) faults.push_back(parse_printer_fault(f));
+        if (!printer_path.empty()) printer = replay_printer(printer_path);
     } catch (const CLI::ParseError& e) {
         std::cerr << "mustrina-replay: " << e.what() << " (see --help)\n";
         return 2;
@@ -101,12 +124,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::unique_ptr<FilePrinter> printer;
-    if (!printer_path.empty()) printer = std::make_unique<FilePrinter>(printer_path);
+    // Faults without a printer fail in front of the missing printer that is there by default.
+    MissingPrinter missing;
+    std::unique_ptr<FaultyPrinter> faulty;
+    if (!faults.empty())
+        faulty = std::make_unique<FaultyPrinter>(
+            printer ? *printer : static_cast<PrinterDevice&>(missing), faults);
 
     ReplayOptions options;
     options.time_of_day_hundredths = tod;
-    options.printer = printer.get();
+    options.printer = faulty ? faulty.get() : printer.get();
     Replay replay(options);
     if (log)
         replay.host.on_tone = [&](const TonePart& part) {

@@ -9,11 +9,11 @@ namespace mustrina {
 struct ContactDetails {
     // The info panel's three lines: a name, a street address, a postcode with town and country.
     std::string name = "Erika Mustermann";
-    std::string street = "Musterstraße 12";
+    std::string street = "Musterweg 12";
     std::string town = "12345 Musterstadt, Deutschland";
     // The value list's footer: 50 characters, name, street and town separated by a comma and
     // two blanks.
-    std::string footer = "Erika Mustermann,  Musterstraße 12,  Musterstadt  ";
+    std::string footer = "Erika Mustermann,  Musterweg 12,  Musterstadt     ";
 };
 
 // UTF-8 in the sources; the panels convert to code page 437.

@@ -1,12 +1,15 @@
 #include "engine/program.h"
+#include "panels/help_panel.h"
+#include "panels/info_panel.h"
+#include "panels/parameter_entry.h"
+#include "panels/tips_panel.h"
 
 namespace mustrina {
 
-// The keys' panels and the printout. Each opens modally between two passes.
-void Program::show_help() {}
-void Program::show_tips() {}
-void Program::show_info() {}
-void Program::enter_values() {}
-void Program::print_values() {}
+// The keys' panels and the parameter dialog. Each opens modally between two passes.
+void Program::show_help() { show_help_panel(m_); }
+void Program::show_tips() { show_tips_panel(m_); }
+void Program::show_info() { show_info_panel(m_); }
+void Program::enter_values() { enter_parameters(m_, state_); }
 
 }  // namespace mustrina

@@ -1,0 +1,27 @@
+// The value list: one printed page with a blank ruled form on which the user writes down the
+// values of the patterns worth keeping. Every printout is the same page.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace mustrina {
+
+// Runs one printed line as a statement that the error handler may carry out again from its start.
+using StatementRunner = std::function<void(const std::function<void()>&)>;
+
+// Sends the 60 lines and the form feed, each line (margin and text) as one statement.
+void print_value_list(Machine& m, const StatementRunner& run_statement);
+
+// One line of the page: the margin (empty or ten blanks) and the text, code-page-437 bytes.
+struct PrintedLine {
+    std::string margin;
+    std::string text;
+};
+// The page as it is sent, line by line (for the tests and the tools).
+std::vector<PrintedLine> value_list_page();
+
+}  // namespace mustrina

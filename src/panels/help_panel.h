@@ -1,0 +1,12 @@
+// The help screen of key F1: two interlocking framed panels over the work area, one with the
+// keys and value ranges, one with hints on printing a pattern. Waits for any key, then puts back
+// every pixel it covered, the text cursor and text colour 7.
+#pragma once
+
+#include "platform/machine.h"
+
+namespace mustrina {
+
+void show_help_panel(Machine& m);
+
+}  // namespace mustrina

@@ -1,0 +1,19 @@
+// The info panel of key I: where to send questions and requests, a heading and the three contact
+// lines of the settings, in a framed panel over the work area. Waits for one key, then puts back
+// every pixel it covered, the text cursor and text colour 7.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace mustrina {
+
+void show_info_panel(Machine& m);
+
+// A contact line as the panel shows it, in code page 437: seven blanks, the text cut to at most
+// `max_text` characters, and blanks up to 43 characters.
+std::string contact_line(std::string_view utf8_text, std::size_t max_text);
+
+}  // namespace mustrina

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/contact.h"
+#include "extras/value_list.h"
+#include "host/printer_devices.h"
+#include "host/replay.h"
+#include "platform/cp437.h"
+#include "platform/failure.h"
+
+namespace mustrina {
+namespace {
+
+using Snapshot = std::vector<std::uint8_t>;
+Snapshot snapshot(const Screen& s) { return Snapshot(s.pixels(), s.pixels() + kScreenPixels); }
+
+struct Recorder final : PrinterDevice {
+    std::string bytes;
+    void send(std::string_view b) override { bytes.append(b); }
+};
+
+// One line of the page as sent: margin (possibly none), text; the line end follows.
+struct Line {
+    std::string margin, text;
+};
+
+// A rule of the form: its seven column widths, filled and joined.
+std::string rule(const char* left, const char* fill, const char* cross, const char* right) {
+    std::string out = left;
+    const int widths[7] = {4, 4, 4, 4, 4, 11, 29};
+    for (int i = 0; i < 7; ++i) {
+        for (int j = 0; j < widths[i]; ++j) out += fill;
+        out += i < 6 ? cross : right;
+    }
+    return cp437(out);
+}
+
+// The page, built from the form's layout rather than from the program's texts.
+std::vector<Line> expected_page() {
+    const std::string m(10, ' ');
+    std::vector<Line> page;
+    page.push_back({m, cp437("Werteliste für > MUSTRINA <")});
+    page.push_back({"", ""});
+    page.push_back({m, rule("┌", "─", "┬", "┐")});
+    page.push_back({m, cp437("│  X │  Y │  H │  B │  S │Gespeichert│         Bemerkungen         │")});
+    std::string separator = rule("├", "─", "┼", "┤");
+    // " als " in the middle of the Gespeichert column (bytes 26 .. 36 of the line).
+    const std::string dash = cp437("─");
+    separator.replace(26 + 5, 5, " als ");
+    page.push_back({m, separator});
+    for (int i = 0; i < 24; ++i) {
+        page.push_back({m, rule("│", " ", "│", "│")});
+        page.push_back({m, rule("├", "-", "┼", "┤")});
+    }
+    page.push_back({m, rule("│", " ", "│", "│")});
+    page.push_back({m, rule("└", "─", "┴", "┘")});
+    page.push_back({"", ""});
+    page.push_back({"", ""});
+    page.push_back({m, cp437("Fragen, Probleme, Wünsche ...") + "      "});
+    page.push_back({m, std::string(13, ' ') + "... " + cp437(contact_details().footer)});
+    page.push_back({"", "\f"});
+    return page;
+}
+
+std::string bytes_of(const std::vector<Line>& page, std::size_t from = 0) {
+    std::string out;
+    for (std::size_t i = from; i < page.size(); ++i) out += page[i].margin + page[i].text + "\r\n";
+    return out;
+}
+
+// What the printer channel sends for the lines from `from` on, given the bytes that went out
+// before: every text item starts a new line first when it would not fit into the 80 columns left.
+std::string channel_continues(const std::string& before, const std::vector<Line>& page, std::size_t from) {
+    std::string out = before;
+    int column = 0;
+    for (char c : before) column = (c == '\r' || c == '\n') ? 0 : column + 1;
+    auto item = [&](const std::string& text) {
+        if (column != 0 && static_cast<int>(text.size()) > 80 - column) {
+            out += "\r\n";
+            column = 0;
+        }
+        out += text;
+        column += static_cast<int>(text.size());
+    };
+    for (std::size_t i = from; i < page.size(); ++i) {
+        if (!page[i].margin.empty()) item(page[i].margin);
+        item(page[i].text);
+        out += "\r\n";
+        column = 0;
+    }
+    return out;
+}
+
+// The line that holds byte `offset` of the page.
+std::size_t line_of(const std::vector<Line>& page, std::int64_t offset) {
+    std::int64_t start = 0;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        start += static_cast<std::int64_t>(page[i].margin.size() + page[i].text.size() + 2);
+        if (offset < start) return i;
+    }
+    return page.size();
+}
+
+std::int64_t line_start(const std::vector<Line>& page, std::size_t line) {
+    std::int64_t start = 0;
+    for (std::size_t i = 0; i < line; ++i)
+        start += static_cast<std::int64_t>(page[i].margin.size() + page[i].text.size() + 2);
+    return start;
+}
+
+ReplayOptions no_intro(PrinterDevice* printer) {
+    ReplayOptions options;
+    options.printer = printer;
+    options.program.intro = false;
+    return options;
+}
+
+TEST(ValueList, IsTheSamePageOfSixtyLinesEveryTime) {
+    ASSERT_EQ(cp437(contact_details().footer).size(), 50u);
+    Recorder printer;
+    Replay replay(no_intro(&printer));
+    replay.load("wait 0.2\nkey D\nwait 0.3\nkey d\nwait 0.3");
+    EXPECT_FALSE(replay.run());
+    EXPECT_GT(replay.program.state().passes, 10);  // the pattern went on
+
+    const std::vector<Line> page = expected_page();
+    ASSERT_EQ(page.size(), 60u);
+    const std::string one = bytes_of(page);
+    EXPECT_EQ(printer.bytes, one + one);
+
+    // The page's shape, line by line.
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < one.size()) {
+        const std::size_t end = one.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(one.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 60u);
+    for (std::size_t i = 0; i < 60; ++i) {
+        const std::size_t n = i + 1;
+        std::size_t width = 78;
+        if (n == 1) width = 37;
+        if (n == 2 || n == 56 || n == 57) width = 0;
+        if (n == 58) width = 45;
+        if (n == 59) width = 77;
+        if (n == 60) width = 1;
+        EXPECT_EQ(lines[i].size(), width) << "line " << n;
+        if (width >= 10 && n != 60) {
+            EXPECT_EQ(lines[i].substr(0, 10), std::string(10, ' ')) << "line " << n;
+        }
+    }
+    EXPECT_EQ(lines[59], "\f");
+    EXPECT_EQ(one.substr(one.size() - 3), "\f\r\n");
+
+    // Above 127 only the line-drawing bytes and the u-umlaut, apart from the contact setting.
+    const std::set<unsigned char> allowed = {218, 194, 191, 196, 179, 195, 197, 180, 192, 193, 217, 129};
+    for (std::size_t i = 0; i < 60; ++i) {
+        if (i == 58) continue;
+        for (unsigned char c : lines[i])
+            if (c > 127) {
+                EXPECT_TRUE(allowed.count(c)) << "line " << i + 1 << " byte " << int(c);
+            }
+    }
+    EXPECT_EQ(lines[0].find('\x81'), 22u);
+    EXPECT_EQ(lines[57].find('\x81'), 29u);
+}
+
+TEST(ValueList, LeavesTheScreenAlone) {
+    HeadlessHost host;
+    Recorder printer;
+    Machine m(host, &printer);
+    for (int i = 0; i < kScreenPixels; i += 7) m.screen.pixels()[i] = static_cast<std::uint8_t>(i % 16);
+    const Snapshot before = snapshot(m.screen);
+    int statements = 0;
+    print_value_list(m, [&](const std::function<void()>& s) {
+        ++statements;
+        s();
+    });
+    EXPECT_EQ(statements, 60);
+    EXPECT_EQ(snapshot(m.screen), before);
+    EXPECT_EQ(printer.bytes, bytes_of(expected_page()));
+}
+
+// The error panel's text on row 8 from column 20, as the screen shows it.
+std::string panel_text_pixels(const Screen& s, std::size_t chars) {
+    std::string out;
+    for (int y = 7 * 16; y < 8 * 16; ++y)
+        for (int x = 19 * 8; x < static_cast<int>(19 + chars) * 8; ++x) out += static_cast<char>(s.pixel(x, y));
+    return out;
+}
+
+// A printer failure in the middle of the page: the question shows the number, and after a key
+// the line that failed is sent again from its start and the page goes on.
+TEST(ValueList, AfterAKeyThePageGoesOnFromTheLineThatFailed) {
+    const std::vector<Line> page = expected_page();
+    struct Case {
+        int number;
+        std::size_t line;
+        std::int64_t at;  // byte within the line (margin, text, CR, LF)
+    };
+    const Case cases[] = {
+        {24, 0, 0},    // the very first byte
+        {25, 0, 4},    // inside the margin
+        {27, 3, 40},   // inside the text
+        {57, 4, 77},   // the last byte of the text
+        {68, 6, 78},   // the carriage return
+        {24, 7, 79},   // the line feed
+        {25, 1, 0},    // the line end of a blank line
+        {27, 58, 75},  // late in the contact line
+        {57, 59, 0},   // the form feed
+        {68, 59, 2},   // the very last byte
+    };
+    for (const Case& c : cases) {
+        const std::int64_t offset = line_start(page, c.line) + c.at;
+        SCOPED_TRACE("fault " + std::to_string(c.number) + "@" + std::to_string(offset));
+        ASSERT_EQ(line_of(page, offset), c.line);
+        Recorder out;
+        FaultyPrinter printer(out, {{c.number, offset}});
+        Replay replay(no_intro(&printer));
+        replay.load("wait 0.2\nkey D\nwait 1\nkey Space\nwait 0.3");
+        std::string shown;
+        replay.at(parse_seconds("1.1"), [&] { shown = panel_text_pixels(replay.machine.screen, 41); });
+        EXPECT_FALSE(replay.run());
+
+        const std::string before = bytes_of(page).substr(0, static_cast<std::size_t>(offset));
+        EXPECT_EQ(out.bytes, channel_continues(before, page, c.line));
+
+        Screen ref;
+        ref.open_graphics_screen();
+        ref.set_cursor(8, 20);
+        ref.set_text_colour(13);
+        ref.print_text("Fehler " + std::to_string(c.number) + "     Drucker nicht bereit / ok ?");
+        EXPECT_EQ(shown, panel_text_pixels(ref, 41));
+        EXPECT_EQ(replay.program.state().tempo, 5555);  // the answer key went nowhere else
+    }
+}
+
+// The same failure again and again: the question repeats until the printer takes the byte, and
+// a retry that failed at once sent nothing more.
+TEST(ValueList, ARetryThatFailsAgainAsksAgain) {
+    const std::vector<Line> page = expected_page();
+    const std::int64_t offset = line_start(page, 10) + 20;
+    Recorder out;
+    FaultyPrinter printer(out, {{24, offset}, {27, offset}, {68, offset}});
+    Replay replay(no_intro(&printer));
+    replay.load("wait 0.2\nkey D\nwait 1\nkey a\nwait 1\nkey b\nwait 1\nkey c\nwait 1");
+    EXPECT_FALSE(replay.run());
+    const std::string before = bytes_of(page).substr(0, static_cast<std::size_t>(offset));
+    EXPECT_EQ(out.bytes, channel_continues(before, page, 10));
+    EXPECT_EQ(printer.bytes_sent(), static_cast<std::int64_t>(out.bytes.size()));
+}
+
+// A printer device that fails once at an offset, keeping the screen as it was at that moment.
+struct FailingAt final : PrinterDevice {
+    Recorder out;
+    const Screen* screen = nullptr;
+    std::int64_t offset = 0;
+    int number = 0;
+    std::int64_t sent = 0;
+    Snapshot at_failure;
+    void send(std::string_view bytes) override {
+        for (char c : bytes) {
+            if (sent == offset && at_failure.empty()) {
+                at_failure = snapshot(*screen);
+                throw Failure{number};
+            }
+            out.send(std::string_view(&c, 1));
+            ++sent;
+        }
+    }
+};
+
+bool panel_equal(const Snapshot& a, const Snapshot& b) {
+    for (int y = 102; y <= 137; ++y)
+        for (int x = 133; x <= 503; ++x)
+            if (a[y * kScreenWidth + x] != b[y * kScreenWidth + x]) return false;
+    return true;
+}
+
+// After the question the screen under the panel is what it was; Escape drops the rest of the page
+// and the pattern goes on, and the next printout starts a fresh page.
+TEST(ValueList, EscapeDropsTheRestOfThePageAndRestoresTheScreen) {
+    for (const char* answer : {"Esc", "Enter"}) {
+        SCOPED_TRACE(answer);
+        const bool escape = std::string(answer) == "Esc";
+        const std::vector<Line> page = expected_page();
+        FailingAt printer;
+        printer.offset = line_start(page, 20) + 33;
+        printer.number = 27;
+        Replay replay(no_intro(&printer));
+        printer.screen = &replay.machine.screen;
+        // The ball has crossed the panel's rectangle by then, so that there is a pattern to keep.
+        replay.load(std::string("wait 1.5\nkey D\nwait 1\nkey ") + answer +
+                    "\nwait 0.2\nkey D\nwait 0.3");
+        Snapshot during, after;
+        std::int64_t passes_at_answer = 0;
+        replay.at(parse_seconds("2.4"), [&] { during = snapshot(replay.machine.screen); });
+        replay.at(parse_seconds("2.5") + 1, [&] {
+            after = snapshot(replay.machine.screen);
+            passes_at_answer = replay.program.state().passes;
+            const ProgramState& st = replay.program.state();
+            // The stamp since the answer lies clear of the panel.
+            EXPECT_GT(st.ball_y, 137);
+        });
+        EXPECT_FALSE(replay.run());
+
+        ASSERT_FALSE(printer.at_failure.empty());
+        bool pattern = false;
+        for (int y = 102; y <= 137; ++y)
+            for (int x = 133; x <= 503; ++x) pattern |= printer.at_failure[y * kScreenWidth + x] != 0;
+        EXPECT_TRUE(pattern);
+        EXPECT_FALSE(panel_equal(during, printer.at_failure));  // the panel was shown
+        EXPECT_TRUE(panel_equal(after, printer.at_failure));    // and is gone without a trace
+        EXPECT_GT(replay.program.state().passes, passes_at_answer);  // the pattern went on
+
+        const std::string all = bytes_of(page);
+        const std::string before = all.substr(0, static_cast<std::size_t>(printer.offset));
+        const std::string first = escape ? before : channel_continues(before, page, 20);
+        EXPECT_EQ(printer.out.bytes, channel_continues(first, page, 0));
+    }
+}
+
+}  // namespace
+}  // namespace mustrina
