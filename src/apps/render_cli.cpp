@@ -52,7 +52,39 @@ long whole_number(const std::string& option, const std::string& text, long lo, l
 
 }  // namespace
 
+namespace {
+
+// The message is one line whatever the user typed: control bytes in it are shown escaped.
+std::string one_line(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+RenderRequest parse_checked(const std::vector<std::string>& args);
+
+}  // namespace
+
 RenderRequest parse_render_options(const std::vector<std::string>& args) {
+    try {
+        return parse_checked(args);
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(one_line(e.what()));
+    }
+}
+
+namespace {
+
+RenderRequest parse_checked(const std::vector<std::string>& args) {
     CLI::App app{"mustrina-render"};
     app.set_help_flag();
     std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw;
@@ -81,7 +113,11 @@ RenderRequest parse_render_options(const std::vector<std::string>& args) {
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         if (what.find("not expected") != std::string::npos || dynamic_cast<const CLI::ExtrasError*>(&e))
-            throw RenderUsageError("unknown option or argument: " + what.substr(what.find(':') + 1));
+        {
+            std::string rest = what.substr(what.find(':') + 1);
+            rest.erase(0, rest.find_first_not_of(' '));
+            throw RenderUsageError("unknown option or argument: " + rest);
+        }
         throw RenderUsageError(what);
     }
     RenderRequest r;
@@ -116,6 +152,8 @@ RenderRequest parse_render_options(const std::vector<std::string>& args) {
     if (passes) r.passes = whole_number("--passes", *passes, 0, 2'000'000'000L, "0..2000000000");
     if (!png && !raw) throw RenderUsageError("no output: give --png FILE or --raw FILE");
     if (png && raw) throw RenderUsageError("--png and --raw: give one of them, not both");
+    if ((png && png->empty()) || (raw && raw->empty()))
+        throw RenderUsageError(std::string(png ? "--png" : "--raw") + ": needs a file name");
     if (png) r.png = *png;
     if (raw) r.raw = *raw;
     r.mirror = mirror;
@@ -124,5 +162,6 @@ RenderRequest parse_render_options(const std::vector<std::string>& args) {
     return r;
 }
 
+}  // namespace
 
 }  // namespace mustrina

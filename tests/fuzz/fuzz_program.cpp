@@ -1,0 +1,74 @@
+// Arbitrary key sequences, with arbitrary waits between them, to the whole program on the
+// headless host. After every key what must always hold is checked; the virtual time of one input
+// is bounded, so a program that stops moving is a finding (a hang), not a slow input.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "host/replay.h"
+
+using namespace mustrina;
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+bool switch_value(float v) { return v == 0 || v == 1; }
+
+void check_invariants(const ProgramState& st) {
+    check(st.param_x >= 1 && st.param_x <= 40);
+    check(st.param_y >= 1 && st.param_y <= 40);
+    check(st.param_h >= 0 && st.param_h <= 20);
+    check(st.param_b >= 5 && st.param_b <= 22);
+    check(st.param_s >= 1 && st.param_s <= 22);
+    check(st.colour_i >= 0 && st.colour_i <= 15);
+    check((st.colour_a >= 1 && st.colour_a <= 15));
+    check(st.tile_text.size() <= 12);
+    check(st.tempo >= 2 && st.tempo <= 6666);
+    check(switch_value(st.click_on) && switch_value(st.mirror_on) && switch_value(st.menu_hidden) &&
+          switch_value(st.colour_off));
+    check(st.ball_x >= 0 && st.ball_x <= 595 - st.param_h);
+    check(st.ball_y >= 0 && st.ball_y <= 338 - st.param_h);
+}
+
+// The keys the fuzzer chooses from: every key the program tells apart, and bytes and
+// extended keys of every kind.
+KeyString key_from(std::uint8_t a, std::uint8_t b) {
+    static const char* const named[] = {"\x1b", "\b", "\r", " ", "M", "m", "D", "F", "P", "K",
+                                        "T", "I", "S", "s", "1", "2", "0", "9", "\t", "\x0b"};
+    switch (a % 4) {
+        case 0: return named[b % (sizeof named / sizeof *named)];
+        case 1: return KeyString(1, static_cast<char>(b));
+        case 2: return extended_key(b);
+        default: return extended_key(b % 3 == 0 ? 59 : b % 3 == 1 ? 72 : 80);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ReplayOptions options;
+    options.time_of_day_hundredths = size > 0 ? data[0] * 33797 % 8640000 : 0;
+    auto replay = std::make_unique<Replay>(options);
+    Ticks t = 0;
+    // Three bytes a key: the key's two bytes and the wait before the next one (0..2.5 s).
+    for (std::size_t i = 1; i + 2 < size; i += 3) {
+        const KeyString key = key_from(data[i], data[i + 1]);
+        replay->at(t, [&replay, key] {
+            check_invariants(replay->program.state());
+            replay->host.type_key(key);
+        });
+        t += static_cast<Ticks>(data[i + 2]) * kTicksPerSecond / 100;
+    }
+    replay->at(t, [&replay] { check_invariants(replay->program.state()); });
+    replay->host.end_at(t + kTicksPerSecond);
+    try {
+        replay->program.run();
+    } catch (const RunEnded&) {
+    }
+    check_invariants(replay->program.state());
+    return 0;
+}

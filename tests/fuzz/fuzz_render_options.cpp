@@ -1,0 +1,33 @@
+// Arbitrary command lines for mustrina-render: every one is either a valid request within the
+// ranges or a one-line usage error.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apps/render_cli.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Arguments separated by NUL bytes.
+    std::vector<std::string> args(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
+    }
+    try {
+        const mustrina::RenderRequest r = mustrina::parse_render_options(args);
+        if (r.help) return 0;
+        const bool ok = r.x >= 1 && r.x <= 40 && r.y >= 1 && r.y <= 40 && r.h >= 0 && r.h <= 20 &&
+                        r.i >= 0 && r.i <= 15 && r.a >= 1 && r.a <= 15 && r.b >= 5 && r.b <= 22 &&
+                        r.s >= 1 && r.s <= 22 && (r.tile.empty() || (r.tile.size() >= 3 && r.tile.size() <= 12)) &&
+                        (r.png.empty() != r.raw.empty()) && !(r.cycle && r.passes) &&
+                        (!r.passes || *r.passes >= 0);
+        if (!ok) __builtin_trap();
+    } catch (const mustrina::RenderUsageError& e) {
+        const std::string what = e.what();
+        if (what.empty() || what.find('\n') != std::string::npos) __builtin_trap();
+    }
+    return 0;
+}
