@@ -153,6 +153,9 @@ TEST_F(Tools, RenderRejectsBadInputWithOneLineNamingTheOption) {
         {"--x 3", "--png"},
         {"--passes 3 --cycle --png o.png", "--cycle"},
         {"--png o.png --raw o.raw", "--raw"},
+        {"--png ''", "--png"},
+        {"--x \"$(printf '1\\n2')\" --png o.png", "--x"},  // stays one line
+        {"\"$(printf 'a\\nb')\" --png o.png", "unknown"},
     };
     for (const Case& c : cases) {
         const Result r = run("mustrina-render", c.args);

@@ -28,7 +28,17 @@ void HeadlessHost::type_key(const KeyString& key) {
     pressed_ = true;
 }
 
+void HeadlessHost::delay(Ticks length) {
+    waiting_ = Waiting::Delay;
+    wait_until(now_ + length, false);
+}
+
 bool HeadlessHost::wait_until(Ticks deadline, bool wake_on_key) {
+    struct Reset {
+        Waiting& w;
+        ~Reset() { w = Waiting::Other; }
+    } reset{waiting_};
+    if (wake_on_key) waiting_ = Waiting::Key;
     if (deadline < now_) deadline = now_;
     pressed_ = false;
     while (!events_.empty() && events_.begin()->first <= deadline) {

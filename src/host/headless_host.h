@@ -24,6 +24,7 @@ public:
     void attach(KeyQueue& keys, const Screen& screen) override;
     Ticks now() override { return now_; }
     bool wait_until(Ticks deadline, bool wake_on_key) override;
+    void delay(Ticks length) override;
     std::int64_t time_of_day_hundredths() override;
     void tone_queued(const TonePart& part) override;
 
@@ -36,6 +37,11 @@ public:
     void press_modifier() { pressed_ = true; }
     // The run ends when the clock would pass this time (never, by default).
     void end_at(Ticks at) { end_at_ = at; }
+
+    // What the program is doing while scripted actions run: the tempo delay between passes, a
+    // wait for a key, or another wait (a tone playing, a timed pause).
+    enum class Waiting { Delay, Key, Other };
+    Waiting waiting() const { return waiting_; }
 
     std::function<void(const TonePart&)> on_tone;
 
@@ -50,6 +56,7 @@ private:
     std::multimap<Ticks, std::function<void()>> events_;
     Ticks end_at_ = kForever;
     bool pressed_ = false;
+    Waiting waiting_ = Waiting::Other;
 };
 
 }  // namespace mustrina

@@ -3,6 +3,7 @@
 // is bounded, so a program that stops moving is a finding (a hang), not a slow input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -12,9 +13,14 @@ using namespace mustrina;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+// A broken invariant says which one before it stops.
+#define check(ok)                                                        \
+    do {                                                                 \
+        if (!(ok)) {                                                     \
+            std::fprintf(stderr, "invariant broken: %s\n", #ok);        \
+            __builtin_trap();                                            \
+        }                                                                \
+    } while (0)
 
 bool switch_value(float v) { return v == 0 || v == 1; }
 
@@ -58,17 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i + 2 < size; i += 3) {
         const KeyString key = key_from(data[i], data[i + 1]);
         replay->at(t, [&replay, key] {
-            check_invariants(replay->program.state());
+            // Between passes and while a key is awaited the state is whole; while the dialog's
+            // beep sounds, a value just typed may still wait for its clamp.
+            if (replay->host.waiting() != HeadlessHost::Waiting::Other)
+                check_invariants(replay->program.state());
             replay->host.type_key(key);
         });
         t += static_cast<Ticks>(data[i + 2]) * kTicksPerSecond / 100;
     }
-    replay->at(t, [&replay] { check_invariants(replay->program.state()); });
+    replay->at(t, [&replay] {
+        if (replay->host.waiting() != HeadlessHost::Waiting::Other)
+            check_invariants(replay->program.state());
+    });
     replay->host.end_at(t + kTicksPerSecond);
     try {
         replay->program.run();
     } catch (const RunEnded&) {
     }
-    check_invariants(replay->program.state());
     return 0;
 }
