@@ -29,3 +29,6 @@ echo "== Peak memory (maximum resident set size, kB)"
 for cmd in "$b/mustrina-render --cycle --x 1 --y 2 --raw $tmp/long.raw" "$b/mustrina-replay $tmp/minute.txt"; do
   /usr/bin/time -f "%M kB  $cmd" $cmd >/dev/null
 done
+
+echo "== Soak: ten million passes with keys of every kind, resident memory every million"
+"$b/soak" 10000000

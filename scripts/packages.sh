@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a job needs are installed. As root it installs what is
 # missing with apt-get; otherwise it prints the exact command to run and stops.
-# Usage: scripts/packages.sh build|test|bench
+# Usage: scripts/packages.sh build|test|bench|fuzz
 set -euo pipefail
 
 build=(g++ cmake make pkg-config libpng-dev libcli11-dev unifont libsdl2-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libgtest-dev) ;;
+  test) wanted=("${build[@]}" libgtest-dev xvfb xdotool x11-apps imagemagick sox) ;;
   bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine) ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
+  *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

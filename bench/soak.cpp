@@ -1,0 +1,87 @@
+// The soak run: ten million passes of the whole program on the headless host with keys of every
+// kind mixed in (panels, dialogs, printing, switches, tempo), printing the resident memory after
+// every million passes. Peak memory must stay flat from the first million to the last.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/file_printer.h"
+#include "host/replay.h"
+
+using namespace mustrina;
+
+namespace {
+
+long status_kb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
+    return -1;
+}
+
+// Keys in the order they are typed, cycling: every kind the program tells apart, and answers
+// for the dialogs and panels they open.
+std::vector<KeyString> key_cycle() {
+    std::vector<KeyString> keys;
+    auto add = [&](std::initializer_list<KeyString> ks) { keys.insert(keys.end(), ks); };
+    add({" ", "1", "3", "\r", "1", "3", "\r", "\r", "A", "b", "c", "d", "\r", "1", "5", "\r", "2",
+         "0", "\r", "1", "7", "\r"});                       // Space: X 13, Y 13, tile "Abcd", ...
+    add({extended_key(59), "x"});                           // help, closed by a key
+    add({"I", "x"});                                        // info after the fanfare
+    add({"T", "\r", "\r", "\r", "7", "\r", "\r", "\r", "\r"});  // tips, then the dialog
+    add({"M", "S", "M", "F", "F", "K", "K", "S"});          // menu, mirror, colour, click
+    add({"P", " ", "\r", "\r", "\r", "\r", "\r", "1", "0", "\r", "\r"});  // B 10 with S left
+    add({"S", "S"});                                        // mirror with S above B: errors
+    add({"D"});                                             // the value list, to /dev/null
+    add({extended_key(80), extended_key(72), "\b", "q", extended_key(60), "\x01"});
+    add({" ", "\r", "\r", "\r", "4", "\r", "\r", "2", "2", "\r", "2", "2", "\r"});  // back
+    return keys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long long total = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+    // No Escape anywhere in the cycle: it would end the program wherever it lands.
+    FilePrinter printer("/dev/null");
+    ReplayOptions options;
+    options.printer = &printer;
+    auto replay = std::make_unique<Replay>(options);
+    Program& program = replay->program;
+    HeadlessHost& host = replay->host;
+    const std::vector<KeyString> keys = key_cycle();
+    std::size_t next = 0;
+    long long report_at = 1'000'000;
+
+    // The tempo stays at its fastest so that passes are cheap in virtual time too; a key every
+    // 0.1 s of virtual time lands in the animation loop or in whatever dialog is open.
+    std::function<void()> tick = [&] {
+        ProgramState& st = program.state();
+        st.tempo = 2;
+        if (st.passes >= report_at) {
+            std::printf("%10lld passes  rss %6ld kB  peak %6ld kB  redraws %lld  resumes %lld\n",
+                        static_cast<long long>(st.passes), status_kb("VmRSS:"), status_kb("VmHWM:"),
+                        static_cast<long long>(program.redraws()),
+                        static_cast<long long>(program.loop_resumes()));
+            std::fflush(stdout);
+            report_at += 1'000'000;
+        }
+        if (st.passes >= total) throw RunEnded{};
+        host.type_key(keys[next]);
+        next = (next + 1) % keys.size();
+        host.schedule(host.now() + kTicksPerSecond / 10, tick);
+    };
+    host.schedule(0, [&] { host.type_key(" "); });  // leave the intro
+    host.schedule(kTicksPerSecond, tick);
+    try {
+        program.run();
+    } catch (const RunEnded&) {
+    }
+    std::printf("ended after %lld passes at %.1f s of virtual time\n",
+                static_cast<long long>(program.state().passes), seconds_from_ticks(host.now()));
+    return 0;
+}
