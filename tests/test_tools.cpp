@@ -68,8 +68,6 @@ struct Png {
 
 Png read_png(const fs::path& p) {
     Png out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f) return out;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -23,6 +23,7 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
                           after pass 1
   --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette
   --raw FILE              307,200 bytes, one colour index per pixel, row by row from (0,0)
+  --version               the version
   --help                  this text
 
 Prints "passes: N" on standard output. Exit status 2 for bad input, 1 when the output cannot be
@@ -107,6 +108,8 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
     app.add_flag("--colour-off", colour_off)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_flag("--cycle", cycle)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_flag("--help", help);
+    bool version = false;
+    app.add_flag("--version", version);
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
@@ -121,8 +124,9 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
         throw RenderUsageError(what);
     }
     RenderRequest r;
-    if (help) {
-        r.help = true;
+    if (help || version) {
+        r.help = help;
+        r.version = version && !help;
         return r;
     }
     auto count_of = [&](const char* name) { return app.count(name); };

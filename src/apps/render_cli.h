@@ -21,6 +21,7 @@ struct RenderRequest {
     std::optional<long> passes;
     bool cycle = false;
     bool help = false;
+    bool version = false;
     std::string png, raw;
 };
 

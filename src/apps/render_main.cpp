@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
         std::fputs(kRenderUsage, stdout);
         return 0;
     }
+    if (r.version) {
+        std::printf("mustrina-render %s\n", MUSTRINA_VERSION);
+        return 0;
+    }
 
     HeadlessHost host;
     Machine machine(host);

@@ -32,6 +32,7 @@ Runs MUSTRINA on a virtual clock from a key script: deterministic, and much fast
                        the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
                        to send the byte at offset BYTE (from 0) of the run's printer output;
                        may be given more than once (faults at one offset fire one per attempt)
+  --version            the version
   --help               this text
 
 Script: one command per line; blank lines and lines that start with # are ignored.
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     // One value per occurrence, so that the script after it stays the script.
     app.add_option("--printer-fault", fault_texts)->allow_extra_args(false);
     app.add_flag("--help", help);
+    bool version = false;
+    app.add_flag("--version", version);
     app.add_option("SCRIPT", script_path);
     std::int64_t tod = 0;
     std::vector<PrinterFault> faults;
@@ -87,6 +90,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
         if (help) {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (version) {
+            std::printf("mustrina-replay %s\n", MUSTRINA_VERSION);
             return 0;
         }
         if (script_path.empty()) throw std::invalid_argument("no SCRIPT given");

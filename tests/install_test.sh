@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary DESTDIR gives exactly the programs, the manual pages, the
+# desktop entry and the icon; every page renders and the entry validates.
+set -euo pipefail
+build=$1
+with_window=$2   # ON when the SDL program is built
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+DESTDIR="$dest" cmake --install "$build" --prefix /usr/local >/dev/null
+
+expected=(
+  usr/local/bin/mustrina-render
+  usr/local/bin/mustrina-replay
+  usr/local/share/applications/mustrina.desktop
+  usr/local/share/icons/hicolor/128x128/apps/mustrina.png
+  usr/local/share/man/man1/mustrina-render.1
+  usr/local/share/man/man1/mustrina-replay.1
+  usr/local/share/man/man6/mustrina.6
+)
+[ "$with_window" = ON ] && expected+=(usr/local/bin/mustrina)
+want=$(printf '%s\n' "${expected[@]}" | sort)
+got=$(cd "$dest" && find . -type f -o -type l | sed 's|^\./||' | sort)
+if [ "$want" != "$got" ]; then
+  echo "installed files differ:"; diff <(echo "$want") <(echo "$got") || true
+  exit 1
+fi
+for page in "$dest"/usr/local/share/man/man*/*; do
+  out=$(man -l "$page" 2>&1 >/dev/null) || { echo "man -l $page failed"; exit 1; }
+  [ -z "$out" ] || { echo "man -l $page: $out"; exit 1; }
+done
+desktop-file-validate "$dest/usr/local/share/applications/mustrina.desktop"
+for p in "$dest"/usr/local/bin/*; do
+  "$p" --version | grep -q '^mustrina' || { echo "$p --version"; exit 1; }
+  "$p" --help >/dev/null || { echo "$p --help"; exit 1; }
+done
+echo "install ok: ${#expected[@]} files"
