@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/replay.h"
 
@@ -53,17 +54,75 @@ KeyString key_from(std::uint8_t a, std::uint8_t b) {
     }
 }
 
+// Watches the help and info panels: a panel opened between passes must leave the screen as it
+// found it. The screen is taken when F1 or I is typed during the tempo delay with nothing typed
+// ahead (the next look at the keyboard opens the panel); once the panel has waited for its key
+// and the next pass has run, that pass's stamps are taken off again and the rest must be equal.
+class PanelWatch {
+public:
+    void before_key(Replay& r, const KeyString& key) {
+        const HeadlessHost::Waiting w = r.host.waiting();
+        if (phase_ == Phase::Armed && w == HeadlessHost::Waiting::Key) {
+            // The panel waits for its key, and this key closes it: the panel puts the screen back
+            // at once, and the next pass stamps and waits its delay, in which the look falls.
+            phase_ = Phase::Closing;
+            r.host.schedule(r.host.now() + 1, [this, &r] {
+                if (phase_ == Phase::Closing && r.host.waiting() == HeadlessHost::Waiting::Delay)
+                    compare(r);
+                phase_ = Phase::Idle;
+            });
+            return;
+        }
+        if (phase_ == Phase::Armed && w == HeadlessHost::Waiting::Delay) phase_ = Phase::Idle;
+        const bool opens = key == extended_key(59) || key == "I" || key == "i";
+        if (phase_ == Phase::Idle && opens && w == HeadlessHost::Waiting::Delay &&
+            r.machine.keys.empty()) {
+            const Screen& s = r.machine.screen;
+            before_.assign(s.pixels(), s.pixels() + kScreenPixels);
+            passes_ = r.program.state().passes;
+            resumes_ = r.program.loop_resumes();
+            phase_ = Phase::Armed;
+        }
+    }
+
+private:
+    enum class Phase { Idle, Armed, Closing };
+
+    void compare(Replay& r) {
+        const ProgramState& st = r.program.state();
+        if (st.passes != passes_ + 1 || r.program.loop_resumes() != resumes_) return;
+        std::vector<std::uint8_t> now(r.machine.screen.pixels(),
+                                      r.machine.screen.pixels() + kScreenPixels);
+        const RectImage& sprite = st.ball_sprite.image();
+        auto unstamp = [&](int x, int y) {
+            for (int j = 0; j < sprite.h; ++j)
+                for (int i = 0; i < sprite.w; ++i)
+                    now[(y + j) * kScreenWidth + x + i] ^= sprite.pixels[j * sprite.w + i];
+        };
+        unstamp(static_cast<int>(st.ball_x), static_cast<int>(st.ball_y));
+        if (st.mirror_on == 1) unstamp(static_cast<int>(639 - st.ball_x - 2 * st.param_b),
+                                       static_cast<int>(st.ball_y));
+        check(now == before_);
+    }
+
+    Phase phase_ = Phase::Idle;
+    std::vector<std::uint8_t> before_;
+    std::int64_t passes_ = 0, resumes_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ReplayOptions options;
     options.time_of_day_hundredths = size > 0 ? data[0] * 33797 % 8640000 : 0;
     auto replay = std::make_unique<Replay>(options);
+    auto watch = std::make_unique<PanelWatch>();
     Ticks t = 0;
     // Three bytes a key: the key's two bytes and the wait before the next one (0..2.5 s).
     for (std::size_t i = 1; i + 2 < size; i += 3) {
         const KeyString key = key_from(data[i], data[i + 1]);
-        replay->at(t, [&replay, key] {
+        replay->at(t, [&replay, &watch, key] {
+            watch->before_key(*replay, key);
             // Between passes and while a key is awaited the state is whole; while the dialog's
             // beep sounds, a value just typed may still wait for its clamp.
             if (replay->host.waiting() != HeadlessHost::Waiting::Other)
