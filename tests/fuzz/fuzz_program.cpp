@@ -37,8 +37,10 @@ void check_invariants(const ProgramState& st) {
     check(st.tempo >= 2 && st.tempo <= 6666);
     check(switch_value(st.click_on) && switch_value(st.mirror_on) && switch_value(st.menu_hidden) &&
           switch_value(st.colour_off));
-    check(st.ball_x >= 0 && st.ball_x <= 595 - st.param_h);
-    check(st.ball_y >= 0 && st.ball_y <= 338 - st.param_h);
+    // The ball's range: within the walls for the smallest H. (While the dialog waits for a key,
+    // H may already be the new value and the ball still where the old pattern left it.)
+    check(st.ball_x >= 0 && st.ball_x <= 595);
+    check(st.ball_y >= 0 && st.ball_y <= 338);
 }
 
 // The keys the fuzzer chooses from: every key the program tells apart, and bytes and
