@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds MUSTRINA and renders the default pattern into mustrina.png.
+# Builds MUSTRINA and starts it in a window. Extra arguments go to the program (--help).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/packages.sh build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMUSTRINA_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target mustrina-render
-./build/mustrina-render --png mustrina.png "$@"
-echo "Wrote mustrina.png"
+cmake --build build -j"$(nproc)" --target mustrina
+exec ./build/mustrina "$@"

@@ -5,60 +5,12 @@
 #include <charconv>
 #include <optional>
 
+#include "host/pc_keys.h"
 #include "platform/cp437.h"
 
 namespace mustrina {
 
 namespace {
-
-struct NamedKey {
-    const char* name;
-    // The key's codes plain, with Shift, with Ctrl, with Alt: a byte (>= 0) or an extended
-    // key (-scan code); 0 where the PC keyboard gives nothing.
-    int plain, shift, ctrl, alt;
-};
-
-constexpr int ext(int scan) { return -scan; }
-
-// What the PC keyboard's BIOS delivers for the named keys.
-constexpr std::array<NamedKey, 27> kNamedKeys = {{
-    {"Esc", 27, 27, 27, ext(1)},
-    {"Enter", 13, 13, 10, ext(28)},
-    {"Space", 32, 32, 32, 32},
-    {"Backspace", 8, 8, 127, ext(14)},
-    {"Tab", 9, ext(15), ext(148), ext(165)},
-    {"Up", ext(72), ext(72), ext(141), ext(152)},
-    {"Down", ext(80), ext(80), ext(145), ext(160)},
-    {"Left", ext(75), ext(75), ext(115), ext(155)},
-    {"Right", ext(77), ext(77), ext(116), ext(157)},
-    {"Home", ext(71), ext(71), ext(119), ext(151)},
-    {"End", ext(79), ext(79), ext(117), ext(159)},
-    {"PgUp", ext(73), ext(73), ext(132), ext(153)},
-    {"PgDn", ext(81), ext(81), ext(118), ext(161)},
-    {"Ins", ext(82), ext(82), ext(146), ext(162)},
-    {"Del", ext(83), ext(83), ext(147), ext(163)},
-    {"F1", ext(59), ext(84), ext(94), ext(104)},
-    {"F2", ext(60), ext(85), ext(95), ext(105)},
-    {"F3", ext(61), ext(86), ext(96), ext(106)},
-    {"F4", ext(62), ext(87), ext(97), ext(107)},
-    {"F5", ext(63), ext(88), ext(98), ext(108)},
-    {"F6", ext(64), ext(89), ext(99), ext(109)},
-    {"F7", ext(65), ext(90), ext(100), ext(110)},
-    {"F8", ext(66), ext(91), ext(101), ext(111)},
-    {"F9", ext(67), ext(92), ext(102), ext(112)},
-    {"F10", ext(68), ext(93), ext(103), ext(113)},
-    {"F11", ext(133), ext(135), ext(137), ext(139)},
-    {"F12", ext(134), ext(136), ext(138), ext(140)},
-}};
-
-// Scan codes of the letter keys A..Z and of the digit keys 1..9, 0.
-constexpr std::array<int, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-KeyString code_key(int code) {
-    if (code < 0) return extended_key(-code);
-    return KeyString(1, static_cast<char>(code));
-}
 
 bool equal_ci(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -99,13 +51,13 @@ KeyString parse_key_name(std::string_view name) {
             break;
         }
     }
-    for (const NamedKey& key : kNamedKeys) {
+    for (const PcKey& key : kPcNamedKeys) {
         if (!equal_ci(base, key.name)) continue;
         const int code = mod == Mod::None    ? key.plain
                          : mod == Mod::Shift ? key.shift
                          : mod == Mod::Ctrl  ? key.ctrl
                                              : key.alt;
-        return code_key(code);
+        return pc_code_key(code);
     }
 
     const auto bytes = utf8_to_cp437(base);
@@ -130,10 +82,10 @@ KeyString parse_key_name(std::string_view name) {
             if (c == '-' || c == '_') return KeyString(1, 31);
             break;
         case Mod::Alt:
-            if (letter) return extended_key(kLetterScan[std::toupper(c) - 'A']);
-            if (digit) return extended_key(c == '0' ? 129 : 120 + (c - '1'));
-            if (c == '-') return extended_key(130);
-            if (c == '=') return extended_key(131);
+            if (letter) return extended_key(kPcLetterScan[std::toupper(c) - 'A']);
+            if (digit) return extended_key(pc_alt_digit_scan(static_cast<char>(c)));
+            if (c == '-') return extended_key(kPcAltMinusScan);
+            if (c == '=') return extended_key(kPcAltEqualsScan);
             break;
     }
     throw std::invalid_argument("the PC keyboard has no key '" + std::string(name) + "'");

@@ -1,0 +1,30 @@
+# The real window: the SDL2 host, the program `mustrina` and its end-to-end test.
+find_package(SDL2 REQUIRED)
+
+set(MUSTRINA_SDL_HOST_SOURCES
+  src/host/sdl_host.cpp
+  src/host/sdl_keys.cpp
+  src/host/sdl_settings.cpp
+  src/host/sdl_square_wave.cpp)
+
+add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES})
+target_link_libraries(mustrina_sdl_host PUBLIC mustrina_core SDL2::SDL2)
+
+add_executable(mustrina src/apps/mustrina_main.cpp)
+target_link_libraries(mustrina PRIVATE mustrina_sdl_host CLI11::CLI11)
+install(TARGETS mustrina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(MUSTRINA_TESTS AND TARGET test_sdl_keys)
+  # The key mapping, the square wave and the settings are pure functions; no window is opened.
+  target_link_libraries(test_sdl_keys PRIVATE mustrina_sdl_host)
+  target_compile_definitions(test_sdl_keys PRIVATE MUSTRINA_HAVE_SDL_HOST=1)
+endif()
+
+if(MUSTRINA_TESTS AND TARGET mustrina-render)
+  # Xvfb, the real window, keys from xdotool, screenshots against mustrina-render and the disk
+  # audio driver's samples. Skips (77) where Xvfb, xdotool, ImageMagick or sox is missing.
+  add_test(NAME e2e_window
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window_e2e.sh
+            $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>)
+  set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,94 @@
+// mustrina: the program itself, in a window, with keyboard and sound.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+#include "host/image_files.h"
+#include "host/printer_devices.h"
+#include "host/sdl_host.h"
+#include "host/sdl_settings.h"
+#include "host/state_json.h"
+
+using namespace mustrina;
+
+namespace {
+
+const char* kUsage = R"(Usage: mustrina [--help | --version]
+
+MUSTRINA, the generator of lace patterns, in a window. It takes no arguments; the keys are
+explained in the program (F1). Keys of the window itself:
+  Alt+Enter      desktop fullscreen and back
+  Print Screen   saves the screen as an indexed PNG (640 x 480, the 16 colours) under a new
+                 numbered name, mustrina-001.png and up
+  closing the window, Ctrl+C or SIGTERM end the program as Escape does
+
+)";
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"mustrina"};
+    app.set_help_flag();
+    bool help = false, version = false;
+    app.add_flag("--help", help);
+    app.add_flag("--version", version);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "mustrina: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kSdlSettingsHelp, stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("mustrina %s\n", MUSTRINA_VERSION);
+        return 0;
+    }
+
+    std::vector<std::string> messages;
+    const SdlSettings settings =
+        read_sdl_settings([](const char* name) { return std::getenv(name); }, messages);
+    for (const std::string& m : messages) std::cerr << "mustrina: " << m << "\n";
+
+    std::unique_ptr<PrinterDevice> printer;
+    try {
+        printer = make_printer(printer_setting_from_environment());
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
+                  << "\n";
+        printer = make_printer(kDefaultPrinter);
+    }
+
+    try {
+        SdlHost host(settings);
+        Machine machine(host, printer.get());
+        Program program(machine);
+        if (!settings.state_file.empty()) {
+            host.on_key_wait = [&] {
+                try {
+                    write_file_atomically(settings.state_file, state_json(program.state()));
+                } catch (const std::exception& e) {
+                    std::cerr << "mustrina: " << e.what() << "\n";
+                }
+            };
+        }
+        program.run();
+    } catch (const NoDisplay& e) {
+        std::cerr << "mustrina: " << e.what()
+                  << "; for use without a display see mustrina-render and mustrina-replay\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "mustrina: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,107 @@
+#include "host/sdl_settings.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <charconv>
+
+namespace mustrina {
+
+const char* const kSdlSettingsHelp = R"(Settings (environment variables):
+  MUSTRINA_SCALE=N           whole-number scale of the 640 x 480 screen, 1..16 (default: the
+                             largest that fits the desktop)
+  MUSTRINA_FULLSCREEN=1      start in desktop fullscreen (0 or 1, default 0); Alt+Enter toggles
+  MUSTRINA_VOLUME=N          volume in percent, 0..100 (default 20); 0 mutes and opens no audio
+                             device
+  MUSTRINA_SCREENSHOT_DIR=D  where Print Screen saves (default: $XDG_PICTURES_DIR, else
+                             ~/Pictures, else the current folder)
+  MUSTRINA_PRINTER=WHERE     where key D prints: a printer device (default /dev/lp0; a USB
+                             printer is /dev/usb/lp0), file:PATH (appended to) or
+                             command:PROGRAM ARG... (its standard input, started without a
+                             shell, e.g. command:lp -o raw)
+  MUSTRINA_STATE_FILE=F      debugging aid: whenever the program starts to wait for a key, the
+                             program state is written to F as JSON
+SDL's own variables work as usual, e.g. SDL_VIDEODRIVER, SDL_AUDIODRIVER, SDL_RENDER_DRIVER.
+A value that is not valid is reported on standard error and the default is used.
+)";
+
+namespace {
+
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<int> whole_number(const std::string& text, int lo, int hi) {
+    int value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> switch_value(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text == "1" || text == "yes" || text == "true" || text == "on") return true;
+    if (text == "0" || text == "no" || text == "false" || text == "off") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+SdlSettings read_sdl_settings(const std::function<const char*(const char*)>& getenv,
+                              std::vector<std::string>& messages) {
+    SdlSettings s;
+    auto value = [&](const char* name) -> std::optional<std::string> {
+        const char* v = getenv(name);
+        if (!v) return std::nullopt;
+        return std::string(v);
+    };
+    auto invalid = [&](const char* name, const std::string& text, const char* accepts,
+                       const char* fallback) {
+        messages.push_back(std::string(name) + "='" + text + "' is not valid: it accepts " +
+                           accepts + "; using " + fallback);
+    };
+
+    if (auto v = value("MUSTRINA_SCALE"); v && !v->empty()) {
+        if (auto n = whole_number(*v, 1, kMaxScale))
+            s.scale = *n;
+        else
+            invalid("MUSTRINA_SCALE", *v, "a whole number 1..16",
+                    "the largest scale that fits the desktop");
+    }
+    if (auto v = value("MUSTRINA_FULLSCREEN"); v && !v->empty()) {
+        if (auto b = switch_value(*v))
+            s.fullscreen = *b;
+        else
+            invalid("MUSTRINA_FULLSCREEN", *v, "0 or 1", "0, a window");
+    }
+    if (auto v = value("MUSTRINA_VOLUME"); v && !v->empty()) {
+        if (auto n = whole_number(*v, 0, 100))
+            s.volume = *n;
+        else
+            invalid("MUSTRINA_VOLUME", *v, "a whole number 0..100", "20");
+    }
+    if (auto v = value("MUSTRINA_SCREENSHOT_DIR"); v && !v->empty()) {
+        if (is_folder(*v))
+            s.screenshot_dir = *v;
+        else
+            invalid("MUSTRINA_SCREENSHOT_DIR", *v, "an existing folder", "the pictures folder");
+    }
+    if (auto v = value("MUSTRINA_STATE_FILE"); v && !v->empty()) s.state_file = *v;
+    return s;
+}
+
+std::string pictures_folder(const SdlSettings& settings,
+                            const std::function<const char*(const char*)>& getenv) {
+    if (!settings.screenshot_dir.empty()) return settings.screenshot_dir;
+    if (const char* xdg = getenv("XDG_PICTURES_DIR"); xdg && is_folder(xdg)) return xdg;
+    if (const char* home = getenv("HOME"); home && *home) {
+        const std::string pictures = std::string(home) + "/Pictures";
+        if (is_folder(pictures)) return pictures;
+    }
+    return ".";
+}
+
+}  // namespace mustrina

@@ -1,0 +1,512 @@
+// The window's pure parts: SDL key events to PC key strings, the band-limited square wave, the
+// pacing of the tempo delay and the settings from the environment. No window is opened.
+#include <gtest/gtest.h>
+
+#ifndef MUSTRINA_HAVE_SDL_HOST
+
+TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
+
+#else
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/sdl_keys.h"
+#include "host/sdl_pacing.h"
+#include "host/sdl_settings.h"
+#include "host/sdl_square_wave.h"
+
+using namespace mustrina;
+
+namespace {
+
+// --- Keys.
+
+KeyString ext(int scan) { return extended_key(scan); }
+KeyString byte(int b) { return KeyString(1, static_cast<char>(b)); }
+
+constexpr Uint16 kNone = KMOD_NONE;
+constexpr Uint16 kShift = KMOD_LSHIFT;
+constexpr Uint16 kCtrl = KMOD_LCTRL;
+constexpr Uint16 kAlt = KMOD_LALT;
+constexpr Uint16 kAltGr = KMOD_RALT;
+constexpr Uint16 kNum = KMOD_NUM;
+
+// One key pressed and released as SDL reports it: the key-down, the text input that the layout
+// gives for it (if any), the key-up. Everything queued on the way, in order.
+std::vector<KeyString> press(KeyTranslator& t, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod,
+                             const char* text) {
+    std::vector<KeyString> keys;
+    const KeyDownResult r = t.key_down(sc, sym, mod, false);
+    if (!r.key.empty()) keys.push_back(r.key);
+    if (text)
+        for (const KeyString& k : t.text(text)) keys.push_back(k);
+    const KeyString up = t.key_up(sc);
+    if (!up.empty()) keys.push_back(up);
+    return keys;
+}
+
+struct KeyCase {
+    const char* what;
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+    Uint16 mod;
+    const char* text;  // what the layout types, as SDL's text input event gives it
+    std::vector<KeyString> expected;
+};
+
+TEST(SdlKeys, EventsGiveWhatAPcKeyboardGives) {
+    const std::vector<KeyCase> cases = {
+        // Characters come from the text event, in code page 437.
+        {"a", SDL_SCANCODE_A, SDLK_a, kNone, "a", {"a"}},
+        {"Shift+a", SDL_SCANCODE_A, SDLK_a, kShift, "A", {"A"}},
+        {"digit", SDL_SCANCODE_7, SDLK_7, kNone, "7", {"7"}},
+        {"space", SDL_SCANCODE_SPACE, SDLK_SPACE, kNone, " ", {" "}},
+        {"German ä", SDL_SCANCODE_APOSTROPHE, 0xE4, kNone, "\xC3\xA4", {byte(132)}},
+        {"German ö", SDL_SCANCODE_SEMICOLON, 0xF6, kNone, "\xC3\xB6", {byte(148)}},
+        {"German ü", SDL_SCANCODE_LEFTBRACKET, 0xFC, kNone, "\xC3\xBC", {byte(129)}},
+        {"German Ä", SDL_SCANCODE_APOSTROPHE, 0xE4, kShift, "\xC3\x84", {byte(142)}},
+        {"German Ö", SDL_SCANCODE_SEMICOLON, 0xF6, kShift, "\xC3\x96", {byte(153)}},
+        {"German Ü", SDL_SCANCODE_LEFTBRACKET, 0xFC, kShift, "\xC3\x9C", {byte(154)}},
+        {"German ß", SDL_SCANCODE_MINUS, 0xDF, kNone, "\xC3\x9F", {byte(225)}},
+        {"German z (the US y key)", SDL_SCANCODE_Y, SDLK_z, kNone, "z", {"z"}},
+        {"dead key then e", SDL_SCANCODE_E, SDLK_e, kNone, "\xC3\xAA", {byte(136)}},
+        {"a character outside code page 437", SDL_SCANCODE_E, SDLK_e, kAltGr, "\xE2\x82\xAC", {}},
+        // AltGr is not Alt: it types the layout's third character.
+        {"AltGr+q", SDL_SCANCODE_Q, SDLK_q, kAltGr, "@", {"@"}},
+        {"AltGr+7", SDL_SCANCODE_7, SDLK_7, kAltGr, "{", {"{"}},
+        {"AltGr+F1", SDL_SCANCODE_F1, SDLK_F1, kAltGr, nullptr, {ext(59)}},
+        // Alt+letter: byte 0 and the letter's scan code, once, though SDL also sends the text.
+        {"Alt+a", SDL_SCANCODE_A, SDLK_a, kAlt, "a", {ext(30)}},
+        {"Alt+Shift+a", SDL_SCANCODE_A, SDLK_a, kAlt | kShift, "A", {ext(30)}},
+        {"Alt+z on a German layout", SDL_SCANCODE_Y, SDLK_z, kAlt, "z", {ext(44)}},
+        {"Alt+1", SDL_SCANCODE_1, SDLK_1, kAlt, "1", {ext(120)}},
+        {"Alt+0", SDL_SCANCODE_0, SDLK_0, kAlt, "0", {ext(129)}},
+        {"Alt+-", SDL_SCANCODE_MINUS, SDLK_MINUS, kAlt, "-", {ext(130)}},
+        {"Alt+=", SDL_SCANCODE_EQUALS, SDLK_EQUALS, kAlt, "=", {ext(131)}},
+        {"Alt+ä", SDL_SCANCODE_APOSTROPHE, 0xE4, kAlt, "\xC3\xA4", {ext(40)}},
+        {"Alt+Space", SDL_SCANCODE_SPACE, SDLK_SPACE, kAlt, " ", {" "}},
+        // Ctrl+letter 1..26 from the key-down; the few Ctrl characters of the PC.
+        {"Ctrl+a", SDL_SCANCODE_A, SDLK_a, kCtrl, nullptr, {byte(1)}},
+        {"Ctrl+z", SDL_SCANCODE_Z, SDLK_z, kCtrl, nullptr, {byte(26)}},
+        {"Ctrl+Shift+c", SDL_SCANCODE_C, SDLK_c, kCtrl | kShift, nullptr, {byte(3)}},
+        {"Ctrl+[", SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, kCtrl, nullptr, {byte(27)}},
+        {"Ctrl+2", SDL_SCANCODE_2, SDLK_2, kCtrl, nullptr, {ext(3)}},
+        {"Ctrl+6", SDL_SCANCODE_6, SDLK_6, kCtrl, nullptr, {byte(30)}},
+        {"Ctrl+1 gives nothing, though X sends the text", SDL_SCANCODE_1, SDLK_1, kCtrl, "1", {}},
+        {"Ctrl+Space", SDL_SCANCODE_SPACE, SDLK_SPACE, kCtrl, nullptr, {" "}},
+        // Control keys.
+        {"Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kNone, nullptr, {byte(13)}},
+        {"Ctrl+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kCtrl, nullptr, {byte(10)}},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, kNone, nullptr, {byte(8)}},
+        {"Ctrl+Backspace", SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, kCtrl, nullptr, {byte(127)}},
+        {"Tab", SDL_SCANCODE_TAB, SDLK_TAB, kNone, "\t", {byte(9)}},
+        {"Shift+Tab", SDL_SCANCODE_TAB, SDLK_TAB, kShift, nullptr, {ext(15)}},
+        {"Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, kNone, nullptr, {byte(27)}},
+        {"Alt+Esc", SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, kAlt, nullptr, {ext(1)}},
+        // Function keys with each modifier.
+        {"F1", SDL_SCANCODE_F1, SDLK_F1, kNone, nullptr, {ext(59)}},
+        {"Shift+F1", SDL_SCANCODE_F1, SDLK_F1, kShift, nullptr, {ext(84)}},
+        {"Ctrl+F1", SDL_SCANCODE_F1, SDLK_F1, kCtrl, nullptr, {ext(94)}},
+        {"Alt+F1", SDL_SCANCODE_F1, SDLK_F1, kAlt, nullptr, {ext(104)}},
+        {"F2", SDL_SCANCODE_F2, SDLK_F2, kNone, nullptr, {ext(60)}},
+        {"Alt+F9", SDL_SCANCODE_F9, SDLK_F9, kAlt, nullptr, {ext(112)}},
+        {"F10", SDL_SCANCODE_F10, SDLK_F10, kNone, nullptr, {ext(68)}},
+        {"F11", SDL_SCANCODE_F11, SDLK_F11, kNone, nullptr, {ext(133)}},
+        {"Shift+F11", SDL_SCANCODE_F11, SDLK_F11, kShift, nullptr, {ext(135)}},
+        {"Ctrl+F12", SDL_SCANCODE_F12, SDLK_F12, kCtrl, nullptr, {ext(138)}},
+        {"Alt+F12", SDL_SCANCODE_F12, SDLK_F12, kAlt, nullptr, {ext(140)}},
+        // Cursor and editing keys.
+        {"Up", SDL_SCANCODE_UP, SDLK_UP, kNone, nullptr, {ext(72)}},
+        {"Down", SDL_SCANCODE_DOWN, SDLK_DOWN, kNone, nullptr, {ext(80)}},
+        {"Shift+Down", SDL_SCANCODE_DOWN, SDLK_DOWN, kShift, nullptr, {ext(80)}},
+        {"Ctrl+Left", SDL_SCANCODE_LEFT, SDLK_LEFT, kCtrl, nullptr, {ext(115)}},
+        {"Alt+Right", SDL_SCANCODE_RIGHT, SDLK_RIGHT, kAlt, nullptr, {ext(157)}},
+        {"Home", SDL_SCANCODE_HOME, SDLK_HOME, kNone, nullptr, {ext(71)}},
+        {"Ctrl+PgUp", SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, kCtrl, nullptr, {ext(132)}},
+        {"Del", SDL_SCANCODE_DELETE, SDLK_DELETE, kNone, nullptr, {ext(83)}},
+        // The keypad: digits with NumLock, cursor keys without; Shift inverts NumLock.
+        {"keypad 8, NumLock on", SDL_SCANCODE_KP_8, SDLK_KP_8, kNum, "8", {"8"}},
+        {"keypad 8, NumLock off", SDL_SCANCODE_KP_8, SDLK_KP_8, kNone, nullptr, {ext(72)}},
+        {"Shift+keypad 8, NumLock on",
+         SDL_SCANCODE_KP_8,
+         SDLK_KP_8,
+         kNum | kShift,
+         nullptr,
+         {ext(72)}},
+        {"Shift+keypad 8, NumLock off", SDL_SCANCODE_KP_8, SDLK_KP_8, kShift, "8", {"8"}},
+        {"Ctrl+keypad 7", SDL_SCANCODE_KP_7, SDLK_KP_7, kCtrl | kNum, "7", {ext(119)}},
+        {"keypad 5, NumLock off", SDL_SCANCODE_KP_5, SDLK_KP_5, kNone, nullptr, {}},
+        {"Ctrl+keypad 5", SDL_SCANCODE_KP_5, SDLK_KP_5, kCtrl, nullptr, {ext(143)}},
+        {"keypad decimal sign, German", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNum, ",", {","}},
+        {"keypad Del", SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, kNone, nullptr, {ext(83)}},
+        {"keypad +", SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, kNum, "+", {"+"}},
+        {"Alt+keypad -", SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, kAlt, "-", {ext(74)}},
+        {"Ctrl+keypad *", SDL_SCANCODE_KP_MULTIPLY, SDLK_KP_MULTIPLY, kCtrl, nullptr, {ext(150)}},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, kNone, nullptr, {byte(13)}},
+        {"Ctrl+keypad Enter", SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, kCtrl, nullptr, {byte(10)}},
+        // The host's own keys and modifiers alone queue nothing.
+        {"Print Screen", SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, nullptr, {}},
+        {"Alt+Enter", SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, nullptr, {}},
+        {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, kShift, nullptr, {}},
+        {"AltGr alone", SDL_SCANCODE_RALT, SDLK_RALT, kAltGr, nullptr, {}},
+    };
+    for (const KeyCase& c : cases) {
+        KeyTranslator t;
+        EXPECT_EQ(press(t, c.scancode, c.sym, c.mod, c.text), c.expected) << c.what;
+    }
+}
+
+TEST(SdlKeys, NoKeyGivesMoreThanOneKeyString) {
+    const Uint16 mods[] = {kNone, kShift, kCtrl, kAlt, kAltGr, kNum, kShift | kNum, kCtrl | kAlt};
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        for (Uint16 mod : mods) {
+            KeyTranslator t;
+            const auto scancode = static_cast<SDL_Scancode>(sc);
+            const SDL_Keycode sym = SDL_SCANCODE_TO_KEYCODE(scancode);
+            EXPECT_LE(press(t, scancode, sym, mod, "a").size(), 1u)
+                << "scan code " << sc << " mod " << mod;
+        }
+    }
+}
+
+TEST(SdlKeys, EveryPressWakesButOnlyTheFirstOfAHeldModifier) {
+    KeyTranslator t;
+    EXPECT_TRUE(t.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, kCtrl, false).press);
+    EXPECT_FALSE(t.key_down(SDL_SCANCODE_LCTRL, SDLK_LCTRL, kCtrl, true).press);
+    EXPECT_TRUE(t.key_down(SDL_SCANCODE_A, SDLK_a, kNone, false).press);
+    // A held letter repeats into the queue, as the PC's typematic does.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(t.key_down(SDL_SCANCODE_A, SDLK_a, kNone, true).press);
+        EXPECT_EQ(t.text("a"), std::vector<KeyString>{"a"});
+    }
+    const KeyDownResult shot = t.key_down(SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kNone, false);
+    EXPECT_FALSE(shot.press);
+    EXPECT_EQ(shot.shortcut, KeyDownResult::Shortcut::Screenshot);
+    const KeyDownResult full = t.key_down(SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, false);
+    EXPECT_FALSE(full.press);
+    EXPECT_EQ(full.shortcut, KeyDownResult::Shortcut::ToggleFullscreen);
+    EXPECT_EQ(t.key_down(SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, true).shortcut,
+              KeyDownResult::Shortcut::None);
+}
+
+TEST(SdlKeys, AltWithKeypadDigitsComposesACharacterCode) {
+    auto compose = [](const std::vector<SDL_Scancode>& digits, bool lose_focus) {
+        KeyTranslator t;
+        std::vector<KeyString> keys;
+        t.key_down(SDL_SCANCODE_LALT, SDLK_LALT, kAlt, false);
+        for (SDL_Scancode d : digits) {
+            const KeyDownResult r = t.key_down(d, SDLK_KP_1, kAlt | kNum, false);
+            EXPECT_TRUE(r.press);
+            if (!r.key.empty()) keys.push_back(r.key);
+            for (const KeyString& k : t.text("1")) keys.push_back(k);
+            t.key_up(d);
+        }
+        if (lose_focus) t.focus_lost();
+        const KeyString up = t.key_up(SDL_SCANCODE_LALT);
+        if (!up.empty()) keys.push_back(up);
+        return keys;
+    };
+    EXPECT_EQ(compose({SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_2}, false),
+              std::vector<KeyString>{byte(132)});  // ä
+    EXPECT_EQ(compose({SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}, false), std::vector<KeyString>{"A"});
+    EXPECT_EQ(compose({SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_1}, false),
+              std::vector<KeyString>{"A"});  // 321 mod 256
+    EXPECT_EQ(compose({SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_5}, true), std::vector<KeyString>{});
+    EXPECT_EQ(compose({}, false), std::vector<KeyString>{});  // Alt alone
+}
+
+TEST(SdlKeys, AKeyDeliveredByItsKeyDownDoesNotSwallowTheNextKeysText) {
+    KeyTranslator t;
+    EXPECT_EQ(t.key_down(SDL_SCANCODE_F1, SDLK_F1, kNone, false).key, ext(59));
+    // No text follows F1; the next key's text is its own.
+    t.key_down(SDL_SCANCODE_B, SDLK_b, kNone, false);
+    EXPECT_EQ(t.text("b"), std::vector<KeyString>{"b"});
+    // A text without a key-down before it (an input method) is typed as well.
+    EXPECT_EQ(t.text("x\xC3\xA9"), (std::vector<KeyString>{"x", byte(130)}));
+}
+
+// --- The square wave.
+
+constexpr int kRate = 48000;
+constexpr float kAmplitude = 0.25f;
+
+std::vector<std::int16_t> render(const std::vector<SoundSpan>& spans, int samples,
+                                 SquareWave* wave = nullptr) {
+    SquareWave own(kRate, kAmplitude);
+    SquareWave& w = wave ? *wave : own;
+    std::deque<SoundSpan> queue(spans.begin(), spans.end());
+    std::vector<std::int16_t> out(static_cast<std::size_t>(samples));
+    // In device-sized chunks, as the audio callback asks for them.
+    for (int at = 0; at < samples; at += 512)
+        w.render(out.data() + at, std::min(512, samples - at), queue);
+    return out;
+}
+
+int first_sound(const std::vector<std::int16_t>& s, int from = 0) {
+    for (int i = from; i < static_cast<int>(s.size()); ++i)
+        if (s[static_cast<std::size_t>(i)] != 0) return i;
+    return -1;
+}
+
+int last_sound(const std::vector<std::int16_t>& s) {
+    for (int i = static_cast<int>(s.size()) - 1; i >= 0; --i)
+        if (s[static_cast<std::size_t>(i)] != 0) return i;
+    return -1;
+}
+
+int rising_crossings(const std::vector<std::int16_t>& s, int from, int to) {
+    int n = 0;
+    for (int i = from + 1; i < to; ++i)
+        if (s[static_cast<std::size_t>(i - 1)] < 0 && s[static_cast<std::size_t>(i)] >= 0) ++n;
+    return n;
+}
+
+TEST(SquareWave, ATonePlaysItsFrequencyForItsSpanAfterAFixedLag) {
+    const std::vector<std::int16_t> s = render({{4800, 4800 + kRate / 4, 1000.0}}, kRate / 2);
+    const int lag = SquareWave::kLag;
+    const int start = first_sound(s);
+    // The band-limited edge reaches a little ahead of its ramp; nothing sounds before that.
+    EXPECT_GE(start, 4800 + lag - SquareWave::kHalfWidth);
+    EXPECT_LE(start, 4800 + lag + 1);
+    const int end = last_sound(s);
+    EXPECT_GE(end, 4800 + kRate / 4 + lag);
+    EXPECT_LE(end, 4800 + kRate / 4 + lag + 48 + SquareWave::kHalfWidth);
+    EXPECT_EQ(rising_crossings(s, 4800 + lag + 100, 4800 + lag + 100 + kRate / 10), 100);
+}
+
+TEST(SquareWave, RampsInAndOutWithoutAStep) {
+    SquareWave w(kRate, kAmplitude);
+    const int ramp = w.ramp_samples();
+    const std::vector<std::int16_t> s = render({{1000, 3000, 440.0}}, 5000, &w);
+    const double full = 32767.0 * kAmplitude * 4 / M_PI;
+    const int lag = SquareWave::kLag;
+    for (int i = 0; i < ramp; ++i) {
+        const double bound = full * (i + 1.0) / ramp + 1;
+        EXPECT_LE(std::abs(s[static_cast<std::size_t>(1000 + lag + i)]), bound) << "start +" << i;
+        EXPECT_LE(std::abs(s[static_cast<std::size_t>(3000 + lag + i)]),
+                  full * (ramp - i) / ramp + 1)
+            << "end +" << i;
+    }
+    for (std::size_t i = 3000 + lag + ramp; i < s.size(); ++i) ASSERT_EQ(s[i], 0) << i;
+    // In between it stands at the square's level, with the band-limited step's overshoot of
+    // 9 % of the jump.
+    int peak = 0;
+    for (int i = 1500; i < 2500; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(s[static_cast<std::size_t>(i)])));
+    EXPECT_GT(peak, 32767.0 * kAmplitude);
+    EXPECT_LT(peak, 32767.0 * kAmplitude * 1.2);
+}
+
+TEST(SquareWave, NotesThatFollowEachOtherJoinWithoutARampAndASilenceBreaksThem) {
+    // 1000 Hz, 1500 Hz straight after, then a rest, then 1000 Hz again.
+    const std::vector<std::int16_t> s = render(
+        {{0, 2400, 1000.0}, {2400, 4800, 1500.0}, {4800, 7200, 0.0}, {7200, 9600, 1000.0}}, 12000);
+    const int lag = SquareWave::kLag;
+    auto peak = [&](int from, int to) {
+        int p = 0;
+        for (int i = from; i < to; ++i)
+            p = std::max(p, std::abs(static_cast<int>(s[static_cast<std::size_t>(i) + lag])));
+        return p;
+    };
+    const int level = peak(600, 1800);
+    EXPECT_GT(peak(2300, 2500), level * 0.9);   // across the change of pitch
+    EXPECT_EQ(peak(4800 + 100, 7200 - 30), 0);  // the rest is silent once the ramp is over
+    EXPECT_GT(peak(7300, 9500), level * 0.9);
+    EXPECT_EQ(rising_crossings(s, 2400 + lag + 10, 4800 + lag - 10),
+              74);  // 1500 Hz in 2380 samples
+}
+
+// The strongest component that is not a harmonic of f, relative to the fundamental, in dB.
+double worst_alias_db(const std::vector<std::int16_t>& s, double f) {
+    const int n = 8192;
+    const int from = 2000;
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) {
+        // Blackman-Harris window: its side lobes lie far below what is measured.
+        const double a = 2 * M_PI * i / (n - 1);
+        const double w =
+            0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+        x[static_cast<std::size_t>(i)] = w * s[static_cast<std::size_t>(from + i)];
+    }
+    std::vector<double> power(n / 2);
+    for (int k = 0; k < n / 2; ++k) {
+        std::complex<double> sum = 0;
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI * k / n);
+        std::complex<double> rot = 1;
+        for (int i = 0; i < n; ++i) {
+            sum += x[static_cast<std::size_t>(i)] * rot;
+            rot *= step;
+        }
+        power[static_cast<std::size_t>(k)] = std::norm(sum);
+    }
+    const double bin = static_cast<double>(kRate) / n;
+    auto near_harmonic = [&](int k) {
+        for (int h = 1; h * f < kRate / 2.0; h += 2)
+            if (std::abs(k * bin - h * f) < 6 * bin) return true;
+        return false;
+    };
+    const double fundamental = power[static_cast<std::size_t>(std::lround(f / bin))];
+    double worst = 0;
+    for (int k = 3; k < n / 2; ++k)
+        if (!near_harmonic(k)) worst = std::max(worst, power[static_cast<std::size_t>(k)]);
+    return 10 * std::log10(worst / fundamental);
+}
+
+TEST(SquareWave, HighTonesDoNotAlias) {
+    // A naive square of these tones folds its harmonics back at -14 to -17 dB.
+    for (double f : {4186.0, 5274.0, 6681.0, 7040.0, 7902.0}) {
+        const std::vector<std::int16_t> s = render({{0, kRate, f}}, 12000);
+        EXPECT_LT(worst_alias_db(s, f), -80) << f << " Hz";
+    }
+}
+
+TEST(SquareWave, TonesAboveHearingStaySilentAndEndedSpansLeaveTheQueue) {
+    SquareWave w(kRate, kAmplitude);
+    std::deque<SoundSpan> spans = {{0, 1000, 30000.0}, {1000, 2000, 0.0}};
+    std::vector<std::int16_t> out(3000);
+    w.render(out.data(), 3000, spans);
+    EXPECT_EQ(first_sound(out), -1);
+    EXPECT_TRUE(spans.empty());
+    EXPECT_TRUE(w.quiet());
+    EXPECT_EQ(w.position(), 3000);
+}
+
+// --- Pacing of the tempo delay.
+
+// Passes with a given delay on a simulated clock whose sleeps wake `overshoot` late and whose
+// passes each work `work`; the host's rule: sleep only a rest of at least half a millisecond.
+std::int64_t passes_in_one_second(Ticks delay, Ticks work, Ticks overshoot) {
+    PassSchedule schedule;
+    Ticks now = 0;
+    std::int64_t passes = 0;
+    while (now < kTicksPerSecond) {
+        now += work;
+        const Ticks due = schedule.due(now, delay);
+        if (due - now >= kTicksPerSecond / 2000) now = due + overshoot;
+        schedule.resumed(now);
+        ++passes;
+    }
+    return passes;
+}
+
+TEST(PassSchedule, PassesFollowTheDelayThoughSleepsWakeLate) {
+    const Ticks step = 2913;      // 10 us
+    const Ticks work = 3 * 291;   // 3 us
+    const Ticks late = 60 * 291;  // 60 us, a typical timer slack
+    for (int tempo : {2, 20, 100, 1000, 5555}) {
+        const double expected = 1.0 * kTicksPerSecond / (tempo * step + work);
+        EXPECT_NEAR(static_cast<double>(passes_in_one_second(tempo * step, work, late)), expected,
+                    expected * 0.01 + 1)
+            << "tempo " << tempo;
+    }
+}
+
+TEST(PassSchedule, ALongPassIsNotMadeUpAndAStallStartsAfresh) {
+    const Ticks d = 55 * kTicksPerSecond / 1000;
+    PassSchedule s;
+    EXPECT_EQ(s.due(0, d), d);
+    s.resumed(d);
+    // A click sweep of 30 ms inside the pass lengthens it, as on the PC.
+    const Ticks click = 30 * kTicksPerSecond / 1000;
+    EXPECT_EQ(s.due(d + click, d), 2 * d + click);
+    // The window stalled for a second during the sleep: no burst of passes afterwards.
+    const Ticks woke = 2 * d + click + kTicksPerSecond;
+    s.resumed(woke);
+    EXPECT_EQ(s.due(woke, d), woke + d);
+    // A wake-up a little late is made up by the next pass.
+    s.resumed(woke + d + 1000);
+    EXPECT_EQ(s.due(woke + d + 1000, d), woke + 2 * d);
+}
+
+// --- Settings.
+
+struct FakeEnv {
+    std::map<std::string, std::string> values;
+    const char* operator()(const char* name) const {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : it->second.c_str();
+    }
+};
+
+TEST(SdlSettings, ValidValuesAreTakenAndInvalidOnesReportedWithTheDefault) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"MUSTRINA_SCALE", "1", true},
+        {"MUSTRINA_SCALE", "16", true},
+        {"MUSTRINA_SCALE", "0", false},
+        {"MUSTRINA_SCALE", "2x", false},
+        {"MUSTRINA_SCALE", "17", false},
+        {"MUSTRINA_FULLSCREEN", "1", true},
+        {"MUSTRINA_FULLSCREEN", "no", true},
+        {"MUSTRINA_FULLSCREEN", "maybe", false},
+        {"MUSTRINA_VOLUME", "0", true},
+        {"MUSTRINA_VOLUME", "100", true},
+        {"MUSTRINA_VOLUME", "-1", false},
+        {"MUSTRINA_VOLUME", "loud", false},
+        {"MUSTRINA_SCREENSHOT_DIR", "/", true},
+        {"MUSTRINA_SCREENSHOT_DIR", "/no/such/folder", false},
+    };
+    const SdlSettings defaults;
+    for (const Case& c : cases) {
+        FakeEnv env;
+        env.values[c.name] = c.value;
+        std::vector<std::string> messages;
+        const SdlSettings s = read_sdl_settings(env, messages);
+        EXPECT_EQ(messages.empty(), c.valid) << c.name << "=" << c.value;
+        if (!c.valid) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.name), std::string::npos) << messages[0];
+            EXPECT_EQ(s.scale, defaults.scale);
+            EXPECT_EQ(s.fullscreen, defaults.fullscreen);
+            EXPECT_EQ(s.volume, defaults.volume);
+            EXPECT_EQ(s.screenshot_dir, defaults.screenshot_dir);
+        }
+    }
+    FakeEnv env;
+    env.values = {{"MUSTRINA_SCALE", "3"}, {"MUSTRINA_FULLSCREEN", "1"}, {"MUSTRINA_VOLUME", "0"}};
+    std::vector<std::string> messages;
+    const SdlSettings s = read_sdl_settings(env, messages);
+    EXPECT_EQ(s.scale, 3);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.volume, 0);
+}
+
+TEST(SdlSettings, ScreenshotsGoToTheSettingElseThePicturesFolderElseHere) {
+    char base[] = "/tmp/mustrina-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string home = base;
+    const std::string xdg = home + "/xdg";
+    ASSERT_EQ(mkdir(xdg.c_str(), 0755), 0);
+
+    FakeEnv env;
+    env.values["HOME"] = home;
+    SdlSettings s;
+    EXPECT_EQ(pictures_folder(s, env), ".");  // no ~/Pictures yet
+    ASSERT_EQ(mkdir((home + "/Pictures").c_str(), 0755), 0);
+    EXPECT_EQ(pictures_folder(s, env), home + "/Pictures");
+    env.values["XDG_PICTURES_DIR"] = xdg;
+    EXPECT_EQ(pictures_folder(s, env), xdg);
+    s.screenshot_dir = "/";
+    EXPECT_EQ(pictures_folder(s, env), "/");
+
+    rmdir((home + "/Pictures").c_str());
+    rmdir(xdg.c_str());
+    rmdir(base);
+}
+
+}  // namespace
+
+#endif
