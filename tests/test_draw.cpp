@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/failure_of.h"
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,15 +19,7 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
-// The failure number an operation ends with, or 0 when it returns normally.
-int failure_of(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Failure& f) {
-        return f.kind;
-    }
-    return 0;
-}
+using mustrina::test_support::failure_of;
 
 std::vector<std::uint8_t> snapshot(const Screen& s) {
     return std::vector<std::uint8_t>(s.pixels(), s.pixels() + kScreenPixels);

@@ -23,9 +23,9 @@
 namespace mustrina {
 namespace {
 
-using testing::Pixels;
-using testing::ProgramRun;
-using testing::seconds;
+using test_support::Pixels;
+using test_support::ProgramRun;
+using test_support::seconds;
 
 void fill_with_noise(Screen& s) {
     std::mt19937 rng(5);
@@ -57,7 +57,7 @@ struct PanelCall {
         fill_with_noise(m.screen);
         m.screen.set_cursor(row, col);
         m.screen.set_text_colour(colour);
-        before = testing::copy_screen(m.screen);
+        before = test_support::copy_screen(m.screen);
         dark = expected_frame_colour(m);
     }
     void while_shown(std::function<void(const Screen&)> look, const KeyString& closing_key) {
@@ -96,7 +96,7 @@ TEST(HelpPanel, DrawsInterlockedFramesAndPutsEverythingBack) {
         extended_key(59));
     show_help_panel(call.m);
     EXPECT_TRUE(looked);
-    EXPECT_EQ(testing::count_differences(testing::copy_screen(call.m.screen), call.before), 0);
+    EXPECT_EQ(test_support::count_differences(test_support::copy_screen(call.m.screen), call.before), 0);
     EXPECT_EQ(call.m.screen.cursor_row(), 13);
     EXPECT_EQ(call.m.screen.cursor_col(), 37);
     EXPECT_EQ(call.m.screen.text_colour(), 7);
@@ -123,7 +123,7 @@ TEST(InfoPanel, ShowsTheContactLinesAndPutsEverythingBack) {
         "\x1b");
     show_info_panel(call.m);
     EXPECT_TRUE(looked);
-    EXPECT_EQ(testing::count_differences(testing::copy_screen(call.m.screen), call.before), 0);
+    EXPECT_EQ(test_support::count_differences(test_support::copy_screen(call.m.screen), call.before), 0);
     EXPECT_EQ(call.m.screen.cursor_row(), 29);
     EXPECT_EQ(call.m.screen.cursor_col(), 80);
     EXPECT_EQ(call.m.screen.text_colour(), 7);
@@ -200,7 +200,7 @@ TEST(Panels, HelpAndInfoLeaveTheRunningPatternUnharmed) {
         int cursor_row = 0, cursor_col = 0;
         bool compared = false;
         run.replay.at(open_at + 1, [&] {
-            before = testing::copy_screen(run.screen());
+            before = test_support::copy_screen(run.screen());
             passes_before = run.state().passes;
             cursor_row = run.screen().cursor_row();
             cursor_col = run.screen().cursor_col();
@@ -208,13 +208,13 @@ TEST(Panels, HelpAndInfoLeaveTheRunningPatternUnharmed) {
         run.replay.at(close_at + 1, [&] {
             const ProgramState& st = run.state();
             ASSERT_EQ(st.passes, passes_before + 1);
-            Pixels after = testing::copy_screen(run.screen());
+            Pixels after = test_support::copy_screen(run.screen());
             const RectImage& sprite = st.ball_sprite.image();
             const int x0 = round_half_even(st.ball_x), y0 = round_half_even(st.ball_y);
             for (int y = 0; y < sprite.h; ++y)
                 for (int x = 0; x < sprite.w; ++x)
                     after[(y0 + y) * kScreenWidth + x0 + x] ^= sprite.pixels[y * sprite.w + x];
-            EXPECT_EQ(testing::count_differences(after, before), 0);
+            EXPECT_EQ(test_support::count_differences(after, before), 0);
             EXPECT_EQ(run.screen().cursor_row(), cursor_row);
             EXPECT_EQ(run.screen().cursor_col(), cursor_col);
             compared = true;
@@ -266,9 +266,9 @@ TEST(TipsPanel, StaysDuringTheDialogAndGoesWithTheRedraw) {
     EXPECT_TRUE(looked);
     EXPECT_TRUE(with_tips.tones.empty());
     EXPECT_EQ(with_tips.state().passes, without.state().passes);
-    const Pixels a = testing::copy_rect(with_tips.screen(), 0, 0, 639, 383);
-    const Pixels b = testing::copy_rect(without.screen(), 0, 0, 639, 383);
-    EXPECT_EQ(testing::count_differences(a, b), 0);
+    const Pixels a = test_support::copy_rect(with_tips.screen(), 0, 0, 639, 383);
+    const Pixels b = test_support::copy_rect(without.screen(), 0, 0, 639, 383);
+    EXPECT_EQ(test_support::count_differences(a, b), 0);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 namespace mustrina {
 namespace {
 
-using testing::Pixels;
-using testing::ProgramRun;
+using test_support::Pixels;
+using test_support::ProgramRun;
 
 constexpr Ticks kStep = 87'390'000;  // 0.3 s between keys: longer than a beep
 constexpr int kFieldsPerDialog = 7;
@@ -359,7 +359,7 @@ TEST(ParameterEntry, SegmentAboveALoweredBallgrMakesMirroredStampsFail) {
             int failures = 0;
             const Pixels want = expected_work_area(st, st.passes - first_pass, failures);
             const Pixels got(run.screen().pixels(), run.screen().pixels() + want.size());
-            EXPECT_EQ(testing::count_differences(got, want), 0) << "pass " << st.passes;
+            EXPECT_EQ(test_support::count_differences(got, want), 0) << "pass " << st.passes;
             EXPECT_EQ(run.count_tones(333), failures);
             ++checked;
             most_failures = std::max(most_failures, failures);

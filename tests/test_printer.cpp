@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/failure_of.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "extras/value_list.h"
 #include "host/printer_devices.h"
+#include "support/channel_model.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 
@@ -25,15 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The failure number an operation ends with, or 0 when it returns normally.
-int failure_of(const std::function<void()>& op) {
-    try {
-        op();
-    } catch (const Failure& f) {
-        return f.kind;
-    }
-    return 0;
-}
+using mustrina::test_support::failure_of;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -237,27 +232,6 @@ int run_replay(const std::string& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The channel's rule: an item that does not fit behind the column starts a new line.
-std::string page_from_line(std::string out, const std::vector<PrintedLine>& page, std::size_t from) {
-    int column = 0;
-    for (char c : out) column = (c == '\r' || c == '\n') ? 0 : column + 1;
-    auto item = [&](const std::string& text) {
-        if (column != 0 && static_cast<int>(text.size()) > 80 - column) {
-            out += "\r\n";
-            column = 0;
-        }
-        out += text;
-        column += static_cast<int>(text.size());
-    };
-    for (std::size_t i = from; i < page.size(); ++i) {
-        if (!page[i].margin.empty()) item(page[i].margin);
-        item(page[i].text);
-        out += "\r\n";
-        column = 0;
-    }
-    return out;
-}
-
 TEST(ReplayTool, PrintsWhereToldAndInjectsFaults) {
     if (!fs::exists(kReplay)) GTEST_SKIP() << "mustrina-replay is not built";
     TempDir dir;
@@ -273,7 +247,7 @@ TEST(ReplayTool, PrintsWhereToldAndInjectsFaults) {
     EXPECT_EQ(run_replay("--printer " + plain.string() + " --printer-fault 25@100 --printer-fault 68@100 " +
                          script.string()),
               0);
-    EXPECT_EQ(read_file(plain), "kept" + page_from_line(whole.substr(0, 100), page, 2));
+    EXPECT_EQ(read_file(plain), "kept" + mustrina::test_support::channel_continues(whole.substr(0, 100), page, 2));
 
     const fs::path spooled = dir.path / "spooled.prn";
     EXPECT_EQ(run_replay("--printer 'command:dd of=" + spooled.string() + " status=none' " + script.string()), 0);

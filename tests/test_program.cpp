@@ -7,7 +7,7 @@
 #include "support/harness.h"
 
 using namespace mustrina;
-using namespace mustrina::testing;
+using namespace mustrina::test_support;
 
 namespace {
 

@@ -2,6 +2,8 @@
 // and its settings, and the foreground, background and beep waiting rules.
 #include <gtest/gtest.h>
 
+#include "support/failure_of.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -49,15 +51,7 @@ Shape shape(const FakeHost& host, std::size_t from = 0) {
     return s;
 }
 
-template <class F>
-int failure_of(F&& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.kind;
-    }
-    return 0;
-}
+using mustrina::test_support::failure_of;
 
 class Sound : public testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/contact.h"
+#include "support/channel_model.h"
 #include "extras/value_list.h"
 #include "host/printer_devices.h"
 #include "host/replay.h"
@@ -72,28 +73,7 @@ std::string bytes_of(const std::vector<Line>& page, std::size_t from = 0) {
     return out;
 }
 
-// What the printer channel sends for the lines from `from` on, given the bytes that went out
-// before: every text item starts a new line first when it would not fit into the 80 columns left.
-std::string channel_continues(const std::string& before, const std::vector<Line>& page, std::size_t from) {
-    std::string out = before;
-    int column = 0;
-    for (char c : before) column = (c == '\r' || c == '\n') ? 0 : column + 1;
-    auto item = [&](const std::string& text) {
-        if (column != 0 && static_cast<int>(text.size()) > 80 - column) {
-            out += "\r\n";
-            column = 0;
-        }
-        out += text;
-        column += static_cast<int>(text.size());
-    };
-    for (std::size_t i = from; i < page.size(); ++i) {
-        if (!page[i].margin.empty()) item(page[i].margin);
-        item(page[i].text);
-        out += "\r\n";
-        column = 0;
-    }
-    return out;
-}
+using mustrina::test_support::channel_continues;
 
 // The line that holds byte `offset` of the page.
 std::size_t line_of(const std::vector<Line>& page, std::int64_t offset) {

@@ -10,7 +10,7 @@
 #include "host/replay.h"
 #include "platform/clock.h"
 
-namespace mustrina::testing {
+namespace mustrina::test_support {
 
 inline Ticks seconds(double s) { return static_cast<Ticks>(std::llround(s * kTicksPerSecond)); }
 
@@ -56,4 +56,4 @@ struct ProgramRun {
     std::vector<TonePart> tones;
 };
 
-}  // namespace mustrina::testing
+}  // namespace mustrina::test_support
