@@ -55,7 +55,19 @@ int main(int argc, char** argv) {
     HeadlessHost& host = replay->host;
     const std::vector<KeyString> keys = key_cycle();
     std::size_t next = 0;
-    long long report_at = 1'000'000;
+    const long long step = getenv("SOAK_STEP") ? std::atoll(getenv("SOAK_STEP")) : 1'000'000;
+    long long report_at = step;
+
+    // The report itself allocates (the stream that reads /proc, the output buffer): it runs once
+    // before the program starts, so that its memory is in the first figure and not in a later one.
+    auto report = [&](long long passes) {
+        std::printf("%10lld passes  rss %6ld kB  peak %6ld kB  redraws %lld  resumes %lld\n", passes,
+                    status_kb("VmRSS:"), status_kb("VmHWM:"),
+                    static_cast<long long>(program.redraws()),
+                    static_cast<long long>(program.loop_resumes()));
+        std::fflush(stdout);
+    };
+    report(0);
 
     // The tempo stays at its fastest so that passes are cheap in virtual time too; a key every
     // 0.1 s of virtual time lands in the animation loop or in whatever dialog is open.
@@ -63,12 +75,8 @@ int main(int argc, char** argv) {
         ProgramState& st = program.state();
         st.tempo = 2;
         if (st.passes >= report_at) {
-            std::printf("%10lld passes  rss %6ld kB  peak %6ld kB  redraws %lld  resumes %lld\n",
-                        static_cast<long long>(st.passes), status_kb("VmRSS:"), status_kb("VmHWM:"),
-                        static_cast<long long>(program.redraws()),
-                        static_cast<long long>(program.loop_resumes()));
-            std::fflush(stdout);
-            report_at += 1'000'000;
+            report(st.passes);
+            report_at += step;
         }
         if (st.passes >= total) throw RunEnded{};
         host.type_key(keys[next]);
