@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include <memory>
+#include <new>
 
 #include "platform/failure.h"
 #include "support/harness.h"
@@ -423,4 +424,57 @@ TEST(DriverLoop, AHundredThousandRedrawsAndResumesDoNotGrowTheStack) {
     EXPECT_GE(result.redraws + result.resumes, 100'000);
     EXPECT_GT(result.redraws, 30'000);
     EXPECT_GT(result.resumes, 60'000);
+}
+
+TEST(ErrorHandler, OutOfMemoryShowsItsPanelAndEndsAfterTwoSecondsOrAKey) {
+    for (const bool key : {false, true}) {
+        ProgramRun run;
+        Program& p = run.replay.program;
+        p.start_up();
+        p.redraw_work_area();
+        const Ticks start = run.replay.host.now();
+        // The sound of effect 5 comes first; the pause starts when the text stands.
+        if (key) run.replay.at(start + seconds(1), [&] { run.replay.host.type_key("x"); });
+        EXPECT_THROW(p.run_statement([] { throw std::bad_alloc(); }), ProgramEnd);
+        const Ticks took = run.replay.host.now() - start;
+        // Effect 5 is 31 tone-rest pairs of 3 periods; in foreground its last call returns while
+        // the rest before it has one period left, four periods before the sound ends.
+        const Ticks effect5 = (62 * 3 - 4) * kTicksPerSoundPeriod;
+        EXPECT_EQ(took, key ? seconds(1) : effect5 + ticks_from_timer_ticks(36));
+        // "Fehler 14    Zuwenig Speicherplatz" in colour 13 from row 8, column 20; the panel stays.
+        Screen probe;
+        probe.open_graphics_screen();
+        probe.set_cursor(8, 20);
+        probe.set_text_colour(13);
+        probe.print_text("Fehler 14     Zuwenig Speicherplatz");
+        EXPECT_EQ(count_differences(copy_rect(run.screen(), 152, 112, 439, 127),
+                                    copy_rect(probe, 152, 112, 439, 127)),
+                  0);
+    }
+}
+
+TEST(ErrorHandler, APrinterFailureAsksAndRetriesTheStatementFromItsStart) {
+    ProgramRun run;
+    Program& p = run.replay.program;
+    p.start_up();
+    p.redraw_work_area();
+    const Pixels before = copy_screen(run.screen());
+    run.replay.at(run.replay.host.now() + seconds(2), [&] { run.replay.host.type_key(" "); });
+    int attempts = 0;
+    p.run_statement([&] {
+        ++attempts;
+        if (attempts == 1) throw mustrina::Failure{27};
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(count_differences(before, copy_screen(run.screen())), 0);
+
+    // Escape gives up: the program goes on at the top of the animation loop.
+    run.replay.at(run.replay.host.now() + seconds(2), [&] { run.replay.host.type_key("\x1b"); });
+    attempts = 0;
+    EXPECT_THROW(p.run_statement([&] {
+        ++attempts;
+        throw mustrina::Failure{24};
+    }),
+                 ResumeLoop);
+    EXPECT_EQ(attempts, 1);
 }
