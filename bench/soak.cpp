@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/file_printer.h"
+#include "host/printer_devices.h"
 #include "host/replay.h"
 
 using namespace mustrina;
@@ -47,9 +47,9 @@ std::vector<KeyString> key_cycle() {
 int main(int argc, char** argv) {
     const long long total = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
     // No Escape anywhere in the cycle: it would end the program wherever it lands.
-    FilePrinter printer("/dev/null");
+    const std::unique_ptr<PrinterDevice> printer = make_printer("file:/dev/null");
     ReplayOptions options;
-    options.printer = &printer;
+    options.printer = printer.get();
     auto replay = std::make_unique<Replay>(options);
     Program& program = replay->program;
     HeadlessHost& host = replay->host;
