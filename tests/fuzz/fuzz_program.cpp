@@ -121,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto watch = std::make_unique<PanelWatch>();
     Ticks t = 0;
     // Three bytes a key: the key's two bytes and the wait before the next one (0..2.5 s).
-    for (std::size_t i = 1; i + 2 < size; i += 3) {
+    // At most half a minute of virtual time: at the fastest tempo that is a million and a half
+    // passes, so every input ends in moments, and one that does not is a hang.
+    const Ticks kLimit = 30 * kTicksPerSecond;
+    for (std::size_t i = 1; i + 2 < size && t <= kLimit; i += 3) {
         const KeyString key = key_from(data[i], data[i + 1]);
         replay->at(t, [&replay, &watch, key] {
             watch->before_key(*replay, key);
