@@ -406,6 +406,15 @@ TEST_F(ScreenTest, ControlBytesMoveTheCursor) {
         {"\x1F", {29, 10}, {29, 10}},
         {"\x1F", {30, 10}, {30, 10}},
         {"A\x1D\x1D" "B", {5, 10}, {5, 10}},
+        // On a full row an item that draws no glyph does not break the line first.
+        {"\x07", {5, 81}, {5, 81}},
+        {"\x0A", {5, 81}, {6, 1}},
+        {"\x1E", {5, 81}, {4, 81}},
+        {"\x1F", {5, 81}, {6, 81}},
+        {"\x1C", {5, 81}, {6, 1}},
+        {"\x1C", {29, 81}, {29, 80}},
+        {"\x1C", {30, 81}, {30, 80}},
+        {"\x0B" "AB", {29, 79}, {1, 3}},
     };
     for (const auto& c : cases) {
         place(s, c.from.row, c.from.col);
@@ -413,6 +422,29 @@ TEST_F(ScreenTest, ControlBytesMoveTheCursor) {
         EXPECT_EQ(raw(s), c.to) << testing::PrintToString(std::string(c.bytes)) << " from " << c.from.row << ","
                                 << c.from.col;
     }
+}
+
+TEST_F(ScreenTest, TheItemRuleWaitsForTheFirstGlyph) {
+    // At row 29, column 79, "\x0b" "AB" first moves the cursor home; its glyphs then fit, so the
+    // window does not scroll. A full row 29 with a byte 28 stays on column 80 and overwrites it.
+    fill_pattern(s);
+    s.set_cursor(29, 79);
+    const auto before = snapshot(s);
+    s.print_text("\x0b" "AB");
+    EXPECT_EQ(raw(s), (Cursor{1, 3}));
+    int changed_rows = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            if (s.pixel(x, y) != before[y * kScreenWidth + x]) {
+                ++changed_rows;
+                break;
+            }
+    EXPECT_EQ(changed_rows, 16);  // the two cells of row 1, nothing scrolled
+
+    place(s, 29, 81);
+    s.print_text("\x1c");
+    s.print_text("Z");
+    EXPECT_EQ(raw(s), (Cursor{29, 81}));
 }
 
 TEST_F(ScreenTest, CursorControlsDrawNothing) {

@@ -28,6 +28,16 @@ constexpr RowMasks kRowMasks;
 
 bool is_tab_stop(int col) { return col % 8 == 1 && col >= 9 && col <= 73; }
 
+// Every byte draws its glyph but the ten control bytes; of those, the tab draws blanks.
+bool draws_glyph(unsigned char byte) {
+    switch (byte) {
+        case 7: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // ---- Exact decimal expansion of a float.
 // A finite float is an integer mantissa times a power of two, so its decimal expansion is
 // finite; we build it digit by digit, which makes the 7-digit rounding exact even for ties
@@ -214,10 +224,18 @@ void Screen::print_number_field(float value, std::string_view picture) {
     print_item(field);
 }
 
+// The item rule is applied before the item's first glyph, with the column the cursor has then:
+// an item of bytes that only move the cursor or beep draws no glyph and never breaks the line.
 void Screen::print_item(std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (col_ != 1 && static_cast<int>(bytes.size()) > kTextCols + 1 - col_) line_end();
-    for (char b : bytes) put_byte(static_cast<unsigned char>(b));
+    bool checked = false;
+    for (char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        if (!checked && draws_glyph(byte)) {
+            checked = true;
+            if (col_ != 1 && static_cast<int>(bytes.size()) > kTextCols + 1 - col_) line_end();
+        }
+        put_byte(byte);
+    }
 }
 
 void Screen::put_byte(unsigned char byte) {
@@ -251,6 +269,8 @@ void Screen::put_byte(unsigned char byte) {
         } else if (row_ < kWindowRows) {
             ++row_;
             col_ = 1;
+        } else {
+            col_ = kTextCols;
         }
         return;
     case 29:
