@@ -176,8 +176,12 @@ TEST_F(Tools, RenderThatCannotWriteLeavesNoFile) {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(fs::is_empty(dir / "ro"));
     }
+    // A device is written in place: renaming a finished file over it would replace the device.
     r = run("mustrina-render", "--raw /dev/full");
     EXPECT_EQ(r.status, 1);
+    struct stat st{};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
     ::chmod((dir / "ro").c_str(), 0755);
 }
 
