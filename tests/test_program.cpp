@@ -306,11 +306,8 @@ TEST(Keys, OtherKeysPlayTheRiseAndFall) {
 }
 
 TEST(Keys, ClicksAtEveryWallContact) {
-    ProgramRun run;
-    run.replay.load("wait 0.01\nkey K\nwait 0.1\n");
-    run.replay.run();
-    // The pass after K: the redraw did not happen, so the ball goes on; the first wall contacts
-    // come later. Force one: Backspace puts the ball at the corner.
+    // K alone lets the ball go on, so its first wall contacts come much later; Backspace then
+    // puts the ball at the corner, where the next pass meets the left and the top wall.
     ProgramRun corner;
     corner.replay.load("wait 0.01\nkey K\nwait 0.1\nkey Backspace\nwait 0.1\n");
     corner.replay.run();
