@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/replay.h"
+#include "run/replay.h"
 
 namespace mustrina {
 namespace {

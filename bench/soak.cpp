@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/printer_devices.h"
-#include "host/replay.h"
+#include "run/replay.h"
 
 using namespace mustrina;
 

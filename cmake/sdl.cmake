@@ -8,10 +8,12 @@ set(MUSTRINA_SDL_HOST_SOURCES
   src/host/sdl_square_wave.cpp)
 
 add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES})
-target_link_libraries(mustrina_sdl_host PUBLIC mustrina_core SDL2::SDL2)
+target_link_libraries(mustrina_sdl_host PUBLIC mustrina_host SDL2::SDL2)
+mustrina_layer(mustrina_sdl_host platform host)
 
 add_executable(mustrina src/apps/mustrina_main.cpp)
-target_link_libraries(mustrina PRIVATE mustrina_sdl_host CLI11::CLI11)
+target_link_libraries(mustrina PRIVATE mustrina_sdl_host mustrina_run CLI11::CLI11)
+mustrina_layer(mustrina apps)
 install(TARGETS mustrina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(MUSTRINA_TESTS AND TARGET test_sdl_keys)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "extras/intro.h"
-#include "host/replay.h"
+#include "run/replay.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/numeric.h"
@@ -287,16 +287,14 @@ TEST(Intro, AKeyTypedEarlyEndsItAfterTheFirstRay) {
         options.time_of_day_hundredths = tod;
         Replay replay(options);
         replay.load(std::string("key ") + key + "\nwait 1");
-        ProgramState& st = replay.program.state();
         Machine& m = replay.machine;
         if (std::string(key) == "Esc") {
-            EXPECT_THROW(show_intro(m, st), ProgramEnd);
+            EXPECT_THROW(show_intro(m), ProgramEnd);
         } else {
-            EXPECT_NO_THROW(show_intro(m, st));
+            EXPECT_NO_THROW(show_intro(m));
         }
         EXPECT_TRUE(m.keys.empty());
         EXPECT_EQ(m.keyboard.pending_byte(), -1);
-        EXPECT_TRUE(st.tile_text.empty());
 
         const Rosette r = rosettes(tod, 1)[0];
         const int cx = round_half_even(r.cx), cy = round_half_even(r.cy);

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "engine/contact.h"
+#include "panels/info_panel.h"
 #include "platform/cp437.h"
 #include "platform/numeric.h"
 #include "panels/help_panel.h"
@@ -130,7 +130,7 @@ TEST(InfoPanel, ShowsTheContactLinesAndPutsEverythingBack) {
 }
 
 TEST(InfoPanel, ContactLinesKeepTheirLayout) {
-    const ContactDetails& c = contact_details();
+    const InfoContact& c = info_contact();
     for (const std::string& text : {c.name, c.street, c.town}) {
         const std::string line = contact_line(text, 36);
         EXPECT_EQ(line.size(), 43u);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "run/script.h"
 #include "platform/numeric.h"
 #include "support/harness.h"
 

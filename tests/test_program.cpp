@@ -325,7 +325,7 @@ TEST(ErrorHandler, OtherFailuresRestoreThePanelAndSoundTheTone) {
     p.redraw_work_area();
     for (int i = 0; i < 300; ++i) p.step_and_stamp();
     const Pixels before = copy_screen(run.screen());
-    EXPECT_EQ(p.handle_error(5), Program::Resolution::Resume);
+    EXPECT_EQ(p.handle_error(5), ErrorResolution::Resume);
     EXPECT_EQ(count_differences(before, copy_screen(run.screen())), 0);
     ASSERT_EQ(run.tones.size(), 63u);
     EXPECT_EQ(run.tones.front().frequency, 201);

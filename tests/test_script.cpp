@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/script.h"
+#include "run/script.h"
 
 using namespace mustrina;
 

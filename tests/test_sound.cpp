@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/failure.h"
 #include "platform/sound.h"
 

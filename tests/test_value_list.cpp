@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/contact.h"
 #include "support/channel_model.h"
 #include "extras/value_list.h"
 #include "host/printer_devices.h"
-#include "host/replay.h"
+#include "run/replay.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 
@@ -62,7 +61,7 @@ std::vector<Line> expected_page() {
     page.push_back({"", ""});
     page.push_back({"", ""});
     page.push_back({m, cp437("Fragen, Probleme, Wünsche ...") + "      "});
-    page.push_back({m, std::string(13, ' ') + "... " + cp437(contact_details().footer)});
+    page.push_back({m, std::string(13, ' ') + "... " + cp437(value_list_contact())});
     page.push_back({"", "\f"});
     return page;
 }
@@ -100,7 +99,7 @@ ReplayOptions no_intro(PrinterDevice* printer) {
 }
 
 TEST(ValueList, IsTheSamePageOfSixtyLinesEveryTime) {
-    ASSERT_EQ(cp437(contact_details().footer).size(), 50u);
+    ASSERT_EQ(cp437(value_list_contact()).size(), 50u);
     Recorder printer;
     Replay replay(no_intro(&printer));
     replay.load("wait 0.2\nkey D\nwait 0.3\nkey d\nwait 0.3");

@@ -12,7 +12,7 @@
 #include "host/printer_devices.h"
 #include "host/sdl_host.h"
 #include "host/sdl_settings.h"
-#include "host/state_json.h"
+#include "run/state_json.h"
 
 using namespace mustrina;
 

@@ -10,7 +10,7 @@
 
 #include "engine/program.h"
 #include "host/printer_devices.h"
-#include "host/replay.h"
+#include "run/replay.h"
 
 using namespace mustrina;
 

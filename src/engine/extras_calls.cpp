@@ -5,7 +5,7 @@
 namespace mustrina {
 
 // The intro at start-up and the value list on key D.
-void Program::show_intro() { mustrina::show_intro(m_, state_); }
+void Program::show_intro() { mustrina::show_intro(m_); }
 
 void Program::print_values() {
     print_value_list(m_, [this](const std::function<void()>& statement) { run_statement(statement); });

@@ -71,10 +71,7 @@ LoopAction Program::dispatch_key(const KeyString& key) {
             enter_values();
             build_ball_sprite();
         }
-        if (st.colour_off == 0) {
-            st.saved_i = st.colour_i;
-            st.saved_a = st.colour_a;
-        }
+        remember_colours();
         return LoopAction::Redraw;
     }
     if (key == "I") {
@@ -132,6 +129,30 @@ void Program::draw_parameter_line() {
         s.print_text(gap);
     }
     s.print_text(tail);
+}
+
+PatternValues Program::pattern() const {
+    const ProgramState& st = state_;
+    return {st.param_x, st.param_y, st.param_h, st.colour_i,
+            st.colour_a, st.param_b, st.param_s, st.tile_text};
+}
+
+void Program::set_pattern(const PatternValues& v) {
+    ProgramState& st = state_;
+    st.param_x = v.x;
+    st.param_y = v.y;
+    st.param_h = v.h;
+    st.colour_i = v.i;
+    st.colour_a = v.a;
+    st.param_b = v.b;
+    st.param_s = v.s;
+    st.tile_text = v.tile_text;
+}
+
+void Program::remember_colours() {
+    if (state_.colour_off != 0) return;
+    state_.saved_i = state_.colour_i;
+    state_.saved_a = state_.colour_a;
 }
 
 void Program::colour_switch() {

@@ -10,6 +10,6 @@ namespace mustrina {
 void Program::show_help() { show_help_panel(m_); }
 void Program::show_tips() { show_tips_panel(m_); }
 void Program::show_info() { show_info_panel(m_); }
-void Program::enter_values() { enter_parameters(m_, state_); }
+void Program::enter_values() { set_pattern(enter_parameters(m_, pattern())); }
 
 }  // namespace mustrina

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/program_state.h"
+#include "extras/error_handler.h"
+#include "panels/pattern_values.h"
 #include "platform/machine.h"
 
 namespace mustrina {
@@ -45,6 +47,16 @@ public:
     const ProgramState& state() const { return state_; }
     Machine& machine() { return m_; }
 
+    // The seven values and the tile text, as the dialog shows them and stores them. Setting
+    // them changes nothing else: the sprite is rebuilt and the work area redrawn by the caller.
+    PatternValues pattern() const;
+    void set_pattern(const PatternValues& values);
+    // Space's rule after the dialog: with the colour switch on, the colours are remembered for
+    // the switch to bring back.
+    void remember_colours();
+    // Key F: colour off gives Farbe I 0 and Farbe A 7; on brings back the remembered colours.
+    void colour_switch();
+
     // --- The pieces, public for the tools and the tests.
     void start_up();            // defaults, intro, clear, the first sprite
     void redraw_work_area();    // clears the pattern, status rows, legend; ball to (0,0)
@@ -54,10 +66,9 @@ public:
     LoopAction dispatch_key(const KeyString& key);
     void play_effect(int number);
 
-    // The error handler. Returns how to go on: Retry (printer failures after a key other than
-    // Escape) or resume at the animation loop; failure 14 ends the program (throws ProgramEnd).
-    enum class Resolution { Retry, Resume };
-    Resolution handle_error(int kind);
+    // The error handler with the program's error panel store and its alarm. Failure 14 ends the
+    // program (throws ProgramEnd).
+    ErrorResolution handle_error(int kind);
 
     // Runs one statement that the error handler may retry from its start (a printed line).
     void run_statement(const std::function<void()>& statement);
@@ -65,7 +76,6 @@ public:
 private:
     void end_program();
     void menu_switch();
-    void colour_switch();
     LoopAction pause();
     void draw_parameter_line();
     // The panels and the printout that the keys open.

@@ -13,7 +13,6 @@ namespace mustrina {
 // Store capacities: cells of four bytes, as the program reserves them.
 inline constexpr std::size_t kBallSpriteBytes = 351 * 4;    // 45 x 45 pixels
 inline constexpr std::size_t kMenuStripBytes = 7901 * 4;    // 640 x 98 pixels
-inline constexpr std::size_t kErrorPanelBytes = 1801 * 4;   // 371 x 36 pixels
 
 struct ProgramState {
     // Every number is single precision, holding a whole number in normal use.

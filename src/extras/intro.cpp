@@ -58,8 +58,9 @@ bool rejected_colour(float col) {
 
 }  // namespace
 
-void draw_colour_swatches(Machine& m, ProgramState& st) {
+void draw_colour_swatches(Machine& m) {
     Draw& d = m.draw;
+    std::string tile;  // each swatch's tile, built from its digits
     int k = 0;
     for (std::string_view line : kSwatchTable) {
         std::size_t pos = 0;
@@ -69,11 +70,11 @@ void draw_colour_swatches(Machine& m, ProgramState& st) {
             const std::string_view item = line.substr(pos, comma - pos);
             pos = comma + 1;
             ++k;
-            for (char digit : item) st.tile_text += static_cast<char>((digit - '0') * 85);
+            for (char digit : item) tile += static_cast<char>((digit - '0') * 85);
             const int top = 329 + 7 * k;
             d.draw_box(46, top, 74, top + 7, 8);
-            d.tile_fill(48, 332 + 7 * k, st.tile_text, 8);
-            st.tile_text.clear();
+            d.tile_fill(48, 332 + 7 * k, tile, 8);
+            tile.clear();
             d.draw_box(46, top, 74, top + 7, 0);
         }
     }
@@ -132,7 +133,7 @@ void run_rosette_animation(Machine& m) {
     }
 }
 
-void show_intro(Machine& m, ProgramState& st) {
+void show_intro(Machine& m) {
     Screen& s = m.screen;
     Draw& d = m.draw;
     s.clear_screen();
@@ -145,7 +146,7 @@ void show_intro(Machine& m, ProgramState& st) {
     d.draw_box(35, 330, 85, 455, 8);
     d.tile_fill(25, 100, std::string_view(reinterpret_cast<const char*>(kIntroTile), 32), 8);
 
-    draw_colour_swatches(m, st);
+    draw_colour_swatches(m);
     run_rosette_animation(m);
 }
 

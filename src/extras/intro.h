@@ -2,18 +2,17 @@
 // colour swatches and the endless rosette animation that waits for the key to go on.
 #pragma once
 
-#include "engine/program_state.h"
 #include "platform/clock.h"
 #include "platform/machine.h"
 
 namespace mustrina {
 
 // Returns when a key other than Escape has been pressed; the key is consumed. Escape ends the
-// program (throws ProgramEnd). Leaves st.tile_text empty.
-void show_intro(Machine& m, ProgramState& st);
+// program (throws ProgramEnd).
+void show_intro(Machine& m);
 
 // The two last steps of the intro, for the tests.
-void draw_colour_swatches(Machine& m, ProgramState& st);
+void draw_colour_swatches(Machine& m);
 void run_rosette_animation(Machine& m);
 
 // The rosettes' pace: one ray per this many host ticks, so that the user sees them grow.

@@ -1,6 +1,5 @@
 #include "extras/value_list.h"
 
-#include "engine/contact.h"
 #include "platform/cp437.h"
 
 namespace mustrina {
@@ -24,12 +23,17 @@ constexpr std::size_t kContactWidth = 50;
 
 std::string contact_line() {
     // The contact text is a setting; the line keeps its width whatever the setting holds.
-    std::string contact = cp437(contact_details().footer);
+    std::string contact = cp437(value_list_contact());
     contact.resize(kContactWidth, ' ');
     return std::string(13, ' ') + "... " + contact;
 }
 
 }  // namespace
+
+const std::string& value_list_contact() {
+    static const std::string contact = "Erika Mustermann,  Musterweg 12,  Musterstadt     ";
+    return contact;
+}
 
 std::vector<PrintedLine> value_list_page() {
     const std::string margin(10, ' ');

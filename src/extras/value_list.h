@@ -16,6 +16,10 @@ using StatementRunner = std::function<void(const std::function<void()>&)>;
 // Sends the 60 lines and the form feed, each line (margin and text) as one statement.
 void print_value_list(Machine& m, const StatementRunner& run_statement);
 
+// The footer's contact: a setting of this program, 50 characters, name, street and town
+// separated by a comma and two blanks (UTF-8 here). The default is fictitious.
+const std::string& value_list_contact();
+
 // One line of the page: the margin (empty or ten blanks) and the text, code-page-437 bytes.
 struct PrintedLine {
     std::string margin;

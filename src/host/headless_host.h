@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/input.h"
 
 namespace mustrina {

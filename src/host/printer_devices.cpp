@@ -282,7 +282,7 @@ PrinterFault parse_printer_fault(std::string_view text) {
     std::int64_t number = 0, byte = 0;
     if (!whole(text.substr(0, at), number) || !whole(text.substr(at + 1), byte))
         throw std::invalid_argument("printer fault '" + shown + "' is not NUMBER@BYTE");
-    if (number != 24 && number != 25 && number != 27 && number != 57 && number != 68)
+    if (number < 0 || number > 255 || !is_printer_failure(static_cast<int>(number)))
         throw std::invalid_argument("printer fault '" + shown +
                                     "': a printer fails with 24, 25, 27, 57 or 68");
     if (byte < 0)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_pacing.h"
 #include "host/sdl_settings.h"

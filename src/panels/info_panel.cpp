@@ -1,6 +1,5 @@
 #include "panels/info_panel.h"
 
-#include "engine/contact.h"
 #include "panels/bevelled_frame.h"
 #include "platform/cp437.h"
 
@@ -18,6 +17,11 @@ constexpr std::size_t kTextRoom = kLineWidth - kIndent;
 constexpr std::size_t kTextRoomBeforeSymbol = kSymbolCol - kTextCol - kIndent;
 
 }  // namespace
+
+const InfoContact& info_contact() {
+    static const InfoContact contact;
+    return contact;
+}
 
 std::string contact_line(std::string_view utf8_text, std::size_t max_text) {
     std::string text = cp437(utf8_text);
@@ -40,7 +44,7 @@ void show_info_panel(Machine& m) {
     const int colour = m.random_frame_colour();
     draw_bevelled_frame(d, kX1, kY1, kX2, kY2, 6, static_cast<float>(colour));
 
-    const ContactDetails& contact = contact_details();
+    const InfoContact& contact = info_contact();
     s.set_text_colour(11);
     s.set_cursor(8, kTextCol);
     s.print_text(cp437("     Anfragen oder Sonderwünsche an...     "));

@@ -10,6 +10,15 @@
 
 namespace mustrina {
 
+// The panel's three contact lines: a setting of this program (UTF-8 here; the panel converts to
+// code page 437). The defaults are fictitious.
+struct InfoContact {
+    std::string name = "Erika Mustermann";
+    std::string street = "Musterweg 12";
+    std::string town = "12345 Musterstadt, Deutschland";  // postcode with town and country
+};
+const InfoContact& info_contact();
+
 void show_info_panel(Machine& m);
 
 // A contact line as the panel shows it, in code page 437: seven blanks, the text cut to at most

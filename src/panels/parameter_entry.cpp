@@ -136,16 +136,16 @@ float read_number(std::string_view text) {
 
 // Farbe I: a colour number, or any longer text that becomes the ball's tile. Every key but
 // Enter belongs to the entry, control keys included, and is echoed as it comes.
-void ask_fill(Machine& m, ProgramState& st) {
+void ask_fill(Machine& m, PatternValues& v) {
     Screen& s = m.screen;
     s.set_cursor(27, 2);
     s.set_text_colour(7);
     s.print_text("Farbe I jetzt ");
-    if (!st.tile_text.empty()) {
-        s.print_text(std::string_view(st.tile_text).substr(0, 2));
+    if (!v.tile_text.empty()) {
+        s.print_text(std::string_view(v.tile_text).substr(0, 2));
         s.print_text("...");
     } else {
-        s.print_number(st.colour_i);
+        s.print_number(v.i);
         s.print_text("- ");
     }
     s.print_text("Farbe I neu : ");
@@ -163,21 +163,22 @@ void ask_fill(Machine& m, ProgramState& st) {
 
     if (entry.empty()) return;
     if (entry.size() > 2) {
-        st.tile_text = entry.substr(0, kTileTextLength);
+        v.tile_text = entry.substr(0, kTileTextLength);
         s.set_cursor(27, 34);
-        s.print_text(std::string_view(st.tile_text).substr(0, 2));
+        s.print_text(std::string_view(v.tile_text).substr(0, 2));
         s.print_text("...");
         return;
     }
-    st.colour_i = read_number(entry);
-    st.tile_text.clear();
-    if (st.colour_i > 15) st.colour_i = 15;
-    if (st.colour_i < 0) st.colour_i = 0;
+    v.i = read_number(entry);
+    v.tile_text.clear();
+    if (v.i > 15) v.i = 15;
+    if (v.i < 0) v.i = 0;
 }
 
 }  // namespace
 
-void enter_parameters(Machine& m, ProgramState& st) {
+PatternValues enter_parameters(Machine& m, const PatternValues& now) {
+    PatternValues v = now;
     Screen& s = m.screen;
     using Kind = RangeRule::Kind;
 
@@ -190,22 +191,23 @@ void enter_parameters(Machine& m, ProgramState& st) {
     s.set_cursor(28, 1);
     s.print_text(std::string(74, ' '));
 
-    ask_number(m, {26, 2, "X jetzt", "- X neu : "}, st.param_x,
+    ask_number(m, {26, 2, "X jetzt", "- X neu : "}, v.x,
                {{Kind::Below, 1}, {Kind::Above, 40}});
-    ask_number(m, {26, 28, "Y jetzt", "- Y neu : "}, st.param_y,
+    ask_number(m, {26, 28, "Y jetzt", "- Y neu : "}, v.y,
                {{Kind::Below, 1}, {Kind::Above, 40}});
-    ask_number(m, {26, 56, "H jetzt", "- H neu : "}, st.param_h,
+    ask_number(m, {26, 56, "H jetzt", "- H neu : "}, v.h,
                {{Kind::Below, 0}, {Kind::Above, 20}});
     draw_marker(m);
-    ask_fill(m, st);
+    ask_fill(m, v);
     draw_marker(m);
-    ask_number(m, {27, std::nullopt, "Farbe A jetzt", "- Farbe A neu : "}, st.colour_a,
+    ask_number(m, {27, std::nullopt, "Farbe A jetzt", "- Farbe A neu : "}, v.a,
                {{Kind::Below, 1}, {Kind::Above, 15}});
-    ask_number(m, {28, 2, "Ballgr. jetzt", "- Ballgr. neu : "}, st.param_b,
+    ask_number(m, {28, 2, "Ballgr. jetzt", "- Ballgr. neu : "}, v.b,
                {{Kind::Below, 5}, {Kind::Above, 22}});
     // A segment wider than the ball just chosen would let the mirrored stamp leave the screen.
-    ask_number(m, {28, 39, "Segment jetzt", "- Segment neu : "}, st.param_s,
-               {{Kind::Above, st.param_b}, {Kind::Below, 1}, {Kind::Above, 22}});
+    ask_number(m, {28, 39, "Segment jetzt", "- Segment neu : "}, v.s,
+               {{Kind::Above, v.b}, {Kind::Below, 1}, {Kind::Above, 22}});
+    return v;
 }
 
 }  // namespace mustrina

@@ -3,13 +3,14 @@
 // Out-of-range numbers are clamped with a beep and shown corrected; nothing is kept between calls.
 #pragma once
 
-#include "engine/program_state.h"
+#include "panels/pattern_values.h"
 #include "platform/machine.h"
 
 namespace mustrina {
 
-// Runs the dialog on text rows 26-28 until Enter in the last field, and stores what was entered.
-// Leaves the text colour at 7, or at 5 when the last field ended with a corrected value.
-void enter_parameters(Machine& m, ProgramState& st);
+// Runs the dialog on text rows 26-28 until Enter in the last field, showing the values `now`,
+// and returns what was entered (a field left empty keeps its value). Leaves the text colour at
+// 7, or at 5 when the last field ended with a corrected value.
+PatternValues enter_parameters(Machine& m, const PatternValues& now);
 
 }  // namespace mustrina

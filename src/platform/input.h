@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace mustrina {
 

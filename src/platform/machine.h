@@ -2,7 +2,7 @@
 // numbers, tone generator and printer channel, all on top of one host.
 #pragma once
 
-#include "host/host.h"
+#include "platform/host.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/printer.h"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string_view>
 
-#include "host/host.h"
+#include "platform/host.h"
 
 namespace mustrina {
 

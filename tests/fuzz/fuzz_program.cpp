@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/replay.h"
+#include "run/replay.h"
 
 using namespace mustrina;
 

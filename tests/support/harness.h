@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/replay.h"
+#include "run/replay.h"
 #include "platform/clock.h"
 
 namespace mustrina::test_support {

@@ -1,7 +1,7 @@
-#include "host/replay.h"
+#include "run/replay.h"
 
 #include "host/image_files.h"
-#include "host/state_json.h"
+#include "run/state_json.h"
 
 namespace mustrina {
 

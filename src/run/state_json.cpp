@@ -1,4 +1,4 @@
-#include "host/state_json.h"
+#include "run/state_json.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/script.h"
+#include "run/script.h"
 
 #include <array>
 #include <cctype>

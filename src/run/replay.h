@@ -8,7 +8,7 @@
 
 #include "engine/program.h"
 #include "host/headless_host.h"
-#include "host/script.h"
+#include "run/script.h"
 
 namespace mustrina {
 
