@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -38,48 +40,31 @@ bool draws_glyph(unsigned char byte) {
     }
 }
 
-// ---- Exact decimal expansion of a float.
+// ---- Decimal digits of a float.
 // A finite float is an integer mantissa times a power of two, so its decimal expansion is
-// finite; we build it digit by digit, which makes the 7-digit rounding exact even for ties
-// (which printf would round to even, or get wrong on some libraries).
+// finite: at most 112 significant digits. std::to_chars gives them all exactly; the 7-digit
+// rounding is then ours, halves up (printf would round ties to even).
 
 struct Decimal {
     std::vector<std::uint8_t> digits;  // most significant first, no leading zeros
     int exponent = 0;                  // value = digits * 10^exponent
 };
 
-void multiply_small(std::vector<std::uint8_t>& digits, int factor) {
-    int carry = 0;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        const int v = *it * factor + carry;
-        *it = static_cast<std::uint8_t>(v % 10);
-        carry = v / 10;
-    }
-    while (carry > 0) {
-        digits.insert(digits.begin(), static_cast<std::uint8_t>(carry % 10));
-        carry /= 10;
-    }
-}
+constexpr int kExactDigits = 120;
 
 // Magnitude of a finite non-zero value.
 Decimal exact_decimal(float value) {
-    int exp2 = 0;
-    const double frac = std::frexp(std::fabs(static_cast<double>(value)), &exp2);
-    auto mantissa = static_cast<std::uint64_t>(std::ldexp(frac, 53));
-    exp2 -= 53;
-    while ((mantissa & 1) == 0) {
-        mantissa >>= 1;
-        ++exp2;
-    }
+    char text[kExactDigits + 16];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(double{value}),
+                                         std::chars_format::scientific, kExactDigits);
+    (void)ec;  // the buffer holds every digit and the exponent
+    const char* e = std::find(text, end, 'e');
     Decimal d;
-    for (std::uint64_t m = mantissa; m > 0; m /= 10) d.digits.insert(d.digits.begin(), m % 10);
-    if (exp2 >= 0) {
-        for (int i = 0; i < exp2; ++i) multiply_small(d.digits, 2);
-    } else {
-        // m / 2^k = m * 5^k / 10^k
-        for (int i = 0; i < -exp2; ++i) multiply_small(d.digits, 5);
-        d.exponent = exp2;
-    }
+    for (const char* c = text; c != e; ++c)
+        if (*c != '.') d.digits.push_back(static_cast<std::uint8_t>(*c - '0'));
+    int e10 = 0;
+    std::from_chars(e[1] == '+' ? e + 2 : e + 1, end, e10);
+    d.exponent = e10 - kExactDigits;
     return d;
 }
 
