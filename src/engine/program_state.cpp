@@ -30,13 +30,6 @@ void ProgramState::set_defaults() {
     menu_strip.clear();
 }
 
-namespace {
-
-constexpr int kBallCentreX = 615;
-constexpr int kBallCentreY = 455;
-
-}  // namespace
-
 void Program::start_up() {
     m_.screen.open_graphics_screen();
     state_.set_defaults();

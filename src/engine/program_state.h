@@ -14,6 +14,11 @@ namespace mustrina {
 inline constexpr std::size_t kBallSpriteBytes = 351 * 4;    // 45 x 45 pixels
 inline constexpr std::size_t kMenuStripBytes = 7901 * 4;    // 640 x 98 pixels
 
+// The sample ball: its centre, and the box at the bottom right corner that shows it.
+inline constexpr int kBallCentreX = 615;
+inline constexpr int kBallCentreY = 455;
+inline constexpr int kBallBoxX1 = 591, kBallBoxY1 = 431, kBallBoxX2 = 639, kBallBoxY2 = 479;
+
 struct ProgramState {
     // Every number is single precision, holding a whole number in normal use.
     float param_x = 0;

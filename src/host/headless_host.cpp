@@ -5,10 +5,7 @@ namespace mustrina {
 HeadlessHost::HeadlessHost(std::int64_t start_time_of_day_hundredths)
     : start_tod_(start_time_of_day_hundredths) {}
 
-void HeadlessHost::attach(KeyQueue& keys, const Screen& screen) {
-    keys_ = &keys;
-    screen_ = &screen;
-}
+void HeadlessHost::attach(KeyQueue& keys, const Screen&) { keys_ = &keys; }
 
 std::int64_t HeadlessHost::time_of_day_hundredths() {
     const std::int64_t elapsed = now_ / (kTicksPerSecond / 100);

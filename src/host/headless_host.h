@@ -45,14 +45,12 @@ public:
 
     std::function<void(const TonePart&)> on_tone;
 
-    const Screen* screen() const { return screen_; }
 
 private:
 
     Ticks now_ = 0;
     std::int64_t start_tod_;
     KeyQueue* keys_ = nullptr;
-    const Screen* screen_ = nullptr;
     std::multimap<Ticks, std::function<void()>> events_;
     Ticks end_at_ = kForever;
     bool pressed_ = false;

@@ -31,7 +31,6 @@ public:
     // Reseeds the generator with the time of day and draws a frame colour 1..7.
     int random_frame_colour();
 
-    void set_printer(PrinterDevice& device) { printer.set_device(device); }
 
 private:
     MissingPrinter missing_printer_;

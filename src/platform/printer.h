@@ -25,7 +25,6 @@ public:
 class PrinterChannel {
 public:
     explicit PrinterChannel(PrinterDevice& device) : device_(&device) {}
-    void set_device(PrinterDevice& device) { device_ = &device; }
 
     void printer_print(std::string_view bytes);  // no line end
     void printer_line(std::string_view bytes);   // then 13, 10
