@@ -2,6 +2,7 @@
 
 #include "host/headless_host.h"
 #include "platform/input.h"
+#include "platform/machine.h"
 #include "platform/screen.h"
 
 using namespace mustrina;
@@ -98,5 +99,31 @@ TEST(RandomUnit, StaysInUnitInterval) {
         const float u = r.random_unit();
         ASSERT_GE(u, 0.0f);
         ASSERT_LT(u, 1.0f);
+    }
+}
+
+// The time of day runs on from the start time and wraps at midnight.
+TEST(HeadlessClock, TheTimeOfDayWrapsAtMidnight) {
+    HeadlessHost host(23 * 360000 + 59 * 6000 + 5950);  // 23:59:59.50
+    EXPECT_EQ(host.time_of_day_hundredths(), 8'639'950);
+    host.wait_until(kTicksPerSecond / 2, false);
+    EXPECT_EQ(host.time_of_day_hundredths(), 0);
+    host.wait_until(kTicksPerSecond + kTicksPerSecond / 4, false);  // 00:00:00.75
+    EXPECT_EQ(host.time_of_day_hundredths(), 75);
+}
+
+// A panel's frame colour from the generator's start state at a few times of day, worked out by
+// hand from the seed rule: the time's double, the 24-bit step, floor(7 x unit) + 1.
+TEST(FrameColour, FollowsTheTimeOfDay) {
+    struct Case {
+        std::int64_t hundredths;
+        int colour;
+    };
+    for (const Case c : {Case{0, 6}, Case{12 * 360000, 4}, Case{14 * 360000 + 1234, 2},
+                         Case{8'639'999, 3}}) {
+        SCOPED_TRACE(c.hundredths);
+        HeadlessHost host(c.hundredths);
+        Machine m(host);
+        EXPECT_EQ(m.random_frame_colour(), c.colour);
     }
 }
