@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/failure_of.h"
+#include "support/screen_views.h"
 
 #include <algorithm>
 #include <functional>
@@ -20,10 +21,7 @@ namespace {
 using Pixels = std::set<std::pair<int, int>>;
 
 using mustrina::test_support::failure_of;
-
-std::vector<std::uint8_t> snapshot(const Screen& s) {
-    return std::vector<std::uint8_t>(s.pixels(), s.pixels() + kScreenPixels);
-}
+using mustrina::test_support::snapshot;
 
 // A screen area as a picture: "." for colour 0, a hex digit for any other colour.
 std::string picture(const Screen& s, int x0, int y0, int w, int h) {

@@ -11,13 +11,14 @@
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/numeric.h"
+#include "support/screen_views.h"
 
 namespace mustrina {
 namespace {
 
 using Snapshot = std::vector<std::uint8_t>;
 
-Snapshot snapshot(const Screen& s) { return Snapshot(s.pixels(), s.pixels() + kScreenPixels); }
+using test_support::snapshot;
 int at(const Snapshot& s, int x, int y) { return s[static_cast<std::size_t>(y) * kScreenWidth + x]; }
 
 // The background tile as colour indices, row by row.

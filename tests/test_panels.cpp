@@ -39,12 +39,7 @@ int expected_frame_colour(Machine& m) {
     return static_cast<int>(std::floor(7.0f * copy.random_unit())) + 1;
 }
 
-int cell_colour(const Screen& s, int row, int col) {
-    int colour = 0;
-    for (int y = (row - 1) * 16; y < row * 16; ++y)
-        for (int x = (col - 1) * 8; x < col * 8; ++x) colour = std::max<int>(colour, s.pixel(x, y));
-    return colour;
-}
+using test_support::cell_colour;
 
 // A panel called on its own, over a screen of noise, closed by a key after a second.
 struct PanelCall {

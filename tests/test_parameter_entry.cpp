@@ -78,13 +78,7 @@ bool same_cells(const Screen& a, const Screen& b, int row, int col1, int col2) {
     return true;
 }
 
-// The one colour other than 0 in a cell (0 for a blank cell).
-int cell_colour(const Screen& s, int row, int col) {
-    int colour = 0;
-    for (int y = (row - 1) * 16; y < row * 16; ++y)
-        for (int x = (col - 1) * 8; x < col * 8; ++x) colour = std::max<int>(colour, s.pixel(x, y));
-    return colour;
-}
+using test_support::cell_colour;
 
 struct Values {
     float x, y, h, i, a, b, s;

@@ -12,9 +12,12 @@
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/font.h"
+#include "support/screen_views.h"
 
 namespace mustrina {
 namespace {
+
+using test_support::snapshot;
 
 constexpr int kCellH = 16;
 
@@ -23,10 +26,6 @@ constexpr int kCellH = 16;
 void fill_pattern(Screen& s) {
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) s.set_pixel(x, y, (x * 7 + y * 3) % 15 + 1);
-}
-
-std::vector<std::uint8_t> snapshot(const Screen& s) {
-    return std::vector<std::uint8_t>(s.pixels(), s.pixels() + kScreenPixels);
 }
 
 // The cell as a picture: "." for colour 0, a hex digit for any other colour.

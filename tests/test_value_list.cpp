@@ -11,12 +11,13 @@
 #include "run/replay.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "support/screen_views.h"
 
 namespace mustrina {
 namespace {
 
 using Snapshot = std::vector<std::uint8_t>;
-Snapshot snapshot(const Screen& s) { return Snapshot(s.pixels(), s.pixels() + kScreenPixels); }
+using test_support::snapshot;
 
 struct Recorder final : PrinterDevice {
     std::string bytes;

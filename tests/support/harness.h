@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "run/replay.h"
 #include "platform/clock.h"
+#include "run/replay.h"
+#include "screen_views.h"
 
 namespace mustrina::test_support {
 
@@ -16,24 +17,6 @@ inline Ticks seconds(double s) { return static_cast<Ticks>(std::llround(s * kTic
 
 // One pass at the start tempo 5555: 55.55 ms of delay.
 inline constexpr Ticks kDefaultPass = 5555 * kTicksPerTempoStep;
-
-using Pixels = std::vector<std::uint8_t>;
-
-inline Pixels copy_screen(const Screen& s) { return Pixels(s.pixels(), s.pixels() + kScreenPixels); }
-
-// The pixels of a rectangle, row by row.
-inline Pixels copy_rect(const Screen& s, int x1, int y1, int x2, int y2) {
-    Pixels out;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) out.push_back(s.pixel(x, y));
-    return out;
-}
-
-inline int count_differences(const Pixels& a, const Pixels& b) {
-    int n = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
-    return n + static_cast<int>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
 
 struct ProgramRun {
     explicit ProgramRun(ReplayOptions options = quiet()) : replay(options) {
