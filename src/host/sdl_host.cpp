@@ -357,6 +357,14 @@ bool SdlHost::wait_until(Ticks deadline, bool wake_on_key) {
     }
 }
 
+void SdlHost::wait_for_device(int fd, short events, std::chrono::milliseconds most) {
+    // The printer keeps the program waiting in real time; the window goes on painting and
+    // answering meanwhile, and closing it ends the program here as in any other wait.
+    pump_events();
+    present_if_due(now());
+    wait_for_descriptor(fd, events, most);
+}
+
 void SdlHost::delay(Ticks length) {
     const Ticks t = now();
     const Ticks due = schedule_.due(t, length);
