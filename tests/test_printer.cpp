@@ -417,11 +417,19 @@ TEST(ReplayTool, PrintsWhereToldAndInjectsFaults) {
     EXPECT_EQ(read_file(plain),
               "kept" + mustrina::test_support::channel_continues(whole.substr(0, 100), page, 2));
 
+    // Two printouts through a spooler: two jobs, the same page each time.
+    const fs::path twice = dir.path / "twice.txt";
+    std::ofstream(twice) << "key a\nwait 0.3\nkey D\nwait 1\nkey D\nwait 1\n";
     const fs::path spooled = dir.path / "spooled.prn";
-    EXPECT_EQ(run_replay("--printer 'command:dd of=" + spooled.string() + " status=none' " +
-                         script.string()),
+    const fs::path jobs = dir.path / "jobs";
+    const fs::path spool = dir.path / "spool";
+    std::ofstream(spool) << "#!/bin/sh\ncat >> \"$1\"\necho job >> \"$2\"\n";
+    fs::permissions(spool, fs::perms::owner_all);
+    EXPECT_EQ(run_replay("--printer 'command:" + spool.string() + " " + spooled.string() + " " +
+                         jobs.string() + "' " + twice.string()),
               0);
-    EXPECT_EQ(read_file(spooled), whole);
+    EXPECT_EQ(read_file(spooled), whole + whole);
+    EXPECT_EQ(read_file(jobs), "job\njob\n");
 
     const fs::path prefixed = dir.path / "prefixed.prn";
     EXPECT_EQ(run_replay("--printer file:" + prefixed.string() + " --printer-fault 27@0 " +
