@@ -172,6 +172,12 @@ TEST(PrinterDevices, AFifoWithoutAReaderIsNotReady) {
     }
 }
 
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 // A spooler: one job for each printout, started at its first byte; the printout is there when
 // the printout has ended, not at the end of the run.
 TEST(CommandPrinter, EachPrintoutIsOneJob) {
@@ -182,6 +188,7 @@ TEST(CommandPrinter, EachPrintoutIsOneJob) {
     std::ofstream(spool) << "#!/bin/sh\ncat >> \"$1\"\necho job >> \"$2\"\n";
     fs::permissions(spool, fs::perms::owner_all);
     CommandPrinter device({spool.string(), p.string(), jobs.string()});
+    const std::size_t descriptors = open_descriptors();
     device.send(all_bytes());
     for (int i = 0; i < 100; ++i) device.send("x");
     device.end_printout();
@@ -191,6 +198,7 @@ TEST(CommandPrinter, EachPrintoutIsOneJob) {
     device.end_printout();
     EXPECT_EQ(read_file(p), all_bytes() + std::string(100, 'x') + "second");
     EXPECT_EQ(read_file(jobs), "job\njob\n");
+    EXPECT_EQ(open_descriptors(), descriptors);  // nothing of a job is left open after it
 }
 
 // A job that fails is reported when the printout ends, not before: 57 for a program that stops
@@ -212,6 +220,7 @@ TEST(CommandPrinter, AJobThatFailsFailsAtTheEndOfThePrintout) {
         {{"false"}, 4414, 57},
         {{"/bin/sleep", "100000"}, 4414, 24},
     };
+    const std::size_t descriptors = open_descriptors();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0] + " of " + std::to_string(c.bytes) + " bytes");
         CommandPrinter device(c.words, 300ms, 300ms);
@@ -219,6 +228,7 @@ TEST(CommandPrinter, AJobThatFailsFailsAtTheEndOfThePrintout) {
         for (int job = 0; job < 2; ++job) {
             EXPECT_EQ(failure_of([&] { device.send(page); }), 0);
             EXPECT_EQ(failure_of([&] { device.end_printout(); }), c.number);
+            EXPECT_EQ(open_descriptors(), descriptors);
         }
     }
 }
