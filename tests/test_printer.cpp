@@ -1,26 +1,29 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include "support/failure_of.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "extras/value_list.h"
+#include "host/device_wait.h"
 #include "host/printer_devices.h"
-#include "support/channel_model.h"
 #include "platform/failure.h"
+#include "platform/machine.h"
 #include "platform/printer.h"
+#include "support/channel_model.h"
+#include "support/failure_of.h"
 
 namespace mustrina {
 namespace {
@@ -73,18 +76,15 @@ TEST(PrinterSetting, NamesADeviceAFileOrAProgram) {
 // Real conditions of this machine, each with its number; a retry meets the same condition.
 TEST(PrinterDevices, ReportTheCauseOfAFailure) {
     TempDir dir;
-    const std::string fifo = (dir.path / "no-reader").string();
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string setting;
         int number;
     };
     const Case cases[] = {
-        {"/nonexistent/lp0", 68},                               // no such device
-        {fifo, 68},                                             // a device nobody answers
+        {"/nonexistent/lp0", 68},                                     // no such device
         {"file:" + (dir.path / "missing" / "out.prn").string(), 68},  // no such directory
-        {"command:mustrina-no-such-spooler -x", 68},            // no such program
-        {"file:/dev/full", 57},                                 // a full medium
+        {"command:mustrina-no-such-spooler -x", 68},                  // no such program
+        {"file:/dev/full", 57},                                       // a full medium
         {"/dev/full", 57},
     };
     for (const Case& c : cases) {
@@ -116,36 +116,213 @@ TEST(PrinterDevices, AFileIsAppendedToUnchangedAndOnlyOnceThereIsSomethingToPrin
     EXPECT_EQ(read_file(p), "old" + all_bytes().substr(0, 78) + "\r\n" + all_bytes().substr(78));
 }
 
-TEST(PrinterDevices, AProgramReadsTheBytesOnItsStandardInput) {
-    TempDir dir;
-    const fs::path p = dir.path / "spooled.prn";
-    {
-        auto device = make_printer("command:dd of=" + p.string() + " status=none");
-        device->send(all_bytes());
-        for (int i = 0; i < 100; ++i) device->send("x");
-    }  // the end of the run: input closed, program waited for
-    EXPECT_EQ(read_file(p), all_bytes() + std::string(100, 'x'));
+// A file opened for each printout: one removed or renamed after a printout, or after a page
+// given up, does not receive the next one; a new file at the path does.
+TEST(PrinterDevices, AFileIsOpenedForEachPrintout) {
+    for (const bool given_up : {false, true}) {
+        for (const bool renamed : {false, true}) {
+            SCOPED_TRACE(std::string(given_up ? "given up" : "ended") + ", " +
+                         (renamed ? "renamed" : "removed"));
+            TempDir dir;
+            const fs::path p = dir.path / "out.prn";
+            AppendFilePrinter device(p.string());
+            PrinterChannel channel(device);
+            channel.printer_line("one");
+            if (given_up)
+                channel.abandon_printout();
+            else
+                channel.end_printout();
+            if (renamed)
+                fs::rename(p, dir.path / "old.prn");
+            else
+                fs::remove(p);
+            channel.printer_line("two");
+            channel.end_printout();
+            EXPECT_EQ(read_file(p), "two\r\n");
+            if (renamed) {
+                EXPECT_EQ(read_file(dir.path / "old.prn"), "one\r\n");
+            }
+        }
+    }
 }
 
-// A spooler that stops reading: 57, and the next attempt starts it afresh.
-TEST(PrinterDevices, ASpoolerThatExitsEarlyFailsWith57) {
+// A FIFO that nobody reads, as a device path or as a file: not ready (24) after the timeout,
+// opening included, instead of an open that waits for ever; once a reader is there, the page
+// goes to it.
+TEST(PrinterDevices, AFifoWithoutAReaderIsNotReady) {
+    TempDir dir;
+    const std::string fifo = (dir.path / "no-reader").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::unique_ptr<PrinterDevice>> devices;
+    devices.push_back(std::make_unique<DevicePrinter>(fifo, 200ms));
+    devices.push_back(std::make_unique<AppendFilePrinter>(fifo, 200ms));
+    for (auto& device : devices) {
+        PrinterChannel channel(*device);
+        EXPECT_EQ(failure_of([&] { channel.printer_line("Werteliste"); }), 24);
+        EXPECT_EQ(channel.column(), 0);
+
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        EXPECT_EQ(failure_of([&] { channel.printer_line("Werteliste"); }), 0);
+        EXPECT_EQ(failure_of([&] { channel.end_printout(); }), 0);
+        char buf[64];
+        const ssize_t n = read(reader, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0))),
+                  "Werteliste\r\n");
+        close(reader);
+    }
+}
+
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A spooler: one job for each printout, started at its first byte; the printout is there when
+// the printout has ended, not at the end of the run.
+TEST(CommandPrinter, EachPrintoutIsOneJob) {
     TempDir dir;
     const fs::path p = dir.path / "spooled.prn";
-    auto device = make_printer("command:dd of=" + p.string() +
-                               " bs=1 count=10 status=none oflag=append conv=notrunc");
-    int number = 0;
-    int sent = 0;
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (number == 0 && std::chrono::steady_clock::now() < give_up) {
-        number = failure_of([&] { device->send("a"); });
-        if (number == 0) ++sent;
-        std::this_thread::sleep_for(1ms);
+    const fs::path jobs = dir.path / "jobs";
+    const fs::path spool = dir.path / "spool";
+    std::ofstream(spool) << "#!/bin/sh\ncat >> \"$1\"\necho job >> \"$2\"\n";
+    fs::permissions(spool, fs::perms::owner_all);
+    CommandPrinter device({spool.string(), p.string(), jobs.string()});
+    const std::size_t descriptors = open_descriptors();
+    device.send(all_bytes());
+    for (int i = 0; i < 100; ++i) device.send("x");
+    device.end_printout();
+    EXPECT_EQ(read_file(p), all_bytes() + std::string(100, 'x'));
+    EXPECT_EQ(read_file(jobs), "job\n");
+    device.send("second");
+    device.end_printout();
+    EXPECT_EQ(read_file(p), all_bytes() + std::string(100, 'x') + "second");
+    EXPECT_EQ(read_file(jobs), "job\njob\n");
+    EXPECT_EQ(open_descriptors(), descriptors);  // nothing of a job is left open after it
+}
+
+// A job that fails is reported when the printout ends, not before: 57 for a program that stops
+// reading early or ends with a status other than 0, 24 for one that does not end. The next
+// printout is a new job, judged afresh.
+TEST(CommandPrinter, AJobThatFailsFailsAtTheEndOfThePrintout) {
+    const std::vector<std::string> reads_1000 = {
+        "dd", "bs=1000", "count=1", "iflag=fullblock", "of=/dev/null", "status=none"};
+    struct Case {
+        std::vector<std::string> words;
+        std::size_t bytes;
+        int number;
+    };
+    const Case cases[] = {
+        {reads_1000, 4414, 57},
+        {reads_1000, 1 << 20, 57},                    // more than the pipe holds
+        {reads_1000, 1000, 0},                        // everything it was given
+        {{"grep", "-q", "never-printed"}, 4414, 57},  // reads everything, ends with 1
+        {{"false"}, 4414, 57},
+        {{"/bin/sleep", "100000"}, 4414, 24},
+    };
+    const std::size_t descriptors = open_descriptors();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0] + " of " + std::to_string(c.bytes) + " bytes");
+        CommandPrinter device(c.words, 300ms, 300ms);
+        const std::string page(c.bytes, 'p');
+        for (int job = 0; job < 2; ++job) {
+            EXPECT_EQ(failure_of([&] { device.send(page); }), 0);
+            EXPECT_EQ(failure_of([&] { device.end_printout(); }), c.number);
+            EXPECT_EQ(open_descriptors(), descriptors);
+        }
     }
-    EXPECT_EQ(number, 57);
-    EXPECT_GE(sent, 10);
-    EXPECT_EQ(failure_of([&] { device->send("XYZ"); }), 0);
-    device.reset();
-    EXPECT_EQ(read_file(p), "aaaaaaaaaaXYZ");
+}
+
+bool process_has_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return true;
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t paren = text.rfind(')');
+    return paren == std::string::npos || text.substr(paren + 2, 1) == "Z";
+}
+
+pid_t pid_in(const fs::path& p) {
+    for (int i = 0; i < 4000 && read_file(p).empty(); ++i) std::this_thread::sleep_for(5ms);
+    return static_cast<pid_t>(std::atoi(read_file(p).c_str()));
+}
+
+// The end of the run never waits for ever: a program still at work gets the grace time and is
+// then stopped, even one that ignores SIGTERM, whether its printout timed out or was still
+// going; one that finishes within the grace time keeps the bytes it was sent.
+TEST(CommandPrinter, TheEndOfTheRunStopsASpoolerThatDoesNotEnd) {
+    TempDir dir;
+    const fs::path pid_file = dir.path / "pid";
+    const fs::path stubborn = dir.path / "stubborn";
+    std::ofstream(stubborn) << "#!/bin/sh\ntrap '' TERM\necho $$ > \"$1\"\nexec sleep 100000\n";
+    fs::permissions(stubborn, fs::perms::owner_all);
+    for (const bool timed_out : {true, false}) {
+        SCOPED_TRACE(timed_out ? "timed out" : "still at work");
+        fs::remove(pid_file);
+        pid_t pid = 0;
+        {
+            CommandPrinter device({stubborn.string(), pid_file.string()}, 200ms, 200ms);
+            device.send("page");
+            pid = pid_in(pid_file);
+            ASSERT_GT(pid, 0);
+            if (timed_out) {
+                EXPECT_EQ(failure_of([&] { device.end_printout(); }), 24);
+            }
+            EXPECT_FALSE(process_has_ended(pid));  // SIGTERM is ignored
+        }
+        bool gone = false;
+        for (int i = 0; i < 4000 && !gone; ++i) {
+            gone = process_has_ended(pid);
+            if (!gone) std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_TRUE(gone);
+    }
+
+    const fs::path p = dir.path / "spooled.prn";
+    {
+        CommandPrinter device({"dd", "of=" + p.string(), "status=none"});
+        device.send("half a page");
+    }  // the end of the run in the middle of a printout
+    EXPECT_EQ(read_file(p), "half a page");
+}
+
+// A host that counts the device's waits and ends the program at the chosen one.
+struct WaitingHost final : Host {
+    int waits = 0;
+    int end_at = 5;
+    void attach(KeyQueue&, const Screen&) override {}
+    Ticks now() override { return 0; }
+    bool wait_until(Ticks, bool) override { return false; }
+    std::int64_t time_of_day_hundredths() override { return 0; }
+    void wait_for_device(int fd, short events, std::chrono::milliseconds most) override {
+        if (++waits == end_at) throw ProgramEnd{};
+        wait_for_descriptor(fd, events, most);
+    }
+};
+
+// Every wait of a device goes through the host of the machine that uses it, in short steps,
+// and the host can end the program in the middle of one (a window closed meanwhile).
+TEST(PrinterDevices, WaitThroughTheHost) {
+    TempDir dir;
+    const std::string fifo = (dir.path / "no-reader").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    DevicePrinter nobody_reads(fifo);
+    CommandPrinter never_ends({"/bin/sleep", "100000"}, kPrinterTimeout, 100ms);
+    const std::pair<PrinterDevice*, const char*> devices[] = {{&nobody_reads, "fifo"},
+                                                              {&never_ends, "spooler"}};
+    for (const auto& [device, name] : devices) {
+        SCOPED_TRACE(name);
+        WaitingHost host;
+        Machine machine(host, device);
+        EXPECT_THROW(
+            {
+                machine.printer.printer_line("\f");
+                machine.printer.end_printout();
+            },
+            ProgramEnd);
+        EXPECT_EQ(host.waits, host.end_at);
+    }
 }
 
 // A device that stops taking bytes: after the timeout without progress, 24; once it reads again
@@ -176,7 +353,7 @@ TEST(PrinterDevices, ADeviceThatTakesNothingTimesOut) {
 
     close(reader);
     EXPECT_EQ(failure_of([&] { device.send("z"); }), 57);
-    EXPECT_EQ(failure_of([&] { device.send("z"); }), 68);  // reopened: nobody there now
+    EXPECT_EQ(failure_of([&] { device.send("z"); }), 24);  // opened again: nobody reads now
 }
 
 TEST(FaultyPrinter, FailsOnceAtEachOffsetOfTheOutput) {
@@ -237,28 +414,43 @@ TEST(ReplayTool, PrintsWhereToldAndInjectsFaults) {
     TempDir dir;
     const fs::path script = dir.path / "script.txt";
     // Any key ends the intro; D prints; two faults at the same byte need two answers.
-    std::ofstream(script) << "key a\nwait 0.3\nkey D\nwait 1\nkey Space\nwait 1\nkey Enter\nwait 1\n";
+    std::ofstream(script)
+        << "key a\nwait 0.3\nkey D\nwait 1\nkey Space\nwait 1\nkey Enter\nwait 1\n";
     const std::vector<PrintedLine> page = value_list_page();
     std::string whole;
     for (const PrintedLine& l : page) whole += l.margin + l.text + "\r\n";
 
     const fs::path plain = dir.path / "plain.prn";
     std::ofstream(plain, std::ios::binary) << "kept";
-    EXPECT_EQ(run_replay("--printer " + plain.string() + " --printer-fault 25@100 --printer-fault 68@100 " +
-                         script.string()),
+    EXPECT_EQ(run_replay("--printer " + plain.string() +
+                         " --printer-fault 25@100 --printer-fault 68@100 " + script.string()),
               0);
-    EXPECT_EQ(read_file(plain), "kept" + mustrina::test_support::channel_continues(whole.substr(0, 100), page, 2));
+    EXPECT_EQ(read_file(plain),
+              "kept" + mustrina::test_support::channel_continues(whole.substr(0, 100), page, 2));
 
+    // Two printouts through a spooler: two jobs, the same page each time.
+    const fs::path twice = dir.path / "twice.txt";
+    std::ofstream(twice) << "key a\nwait 0.3\nkey D\nwait 1\nkey D\nwait 1\n";
     const fs::path spooled = dir.path / "spooled.prn";
-    EXPECT_EQ(run_replay("--printer 'command:dd of=" + spooled.string() + " status=none' " + script.string()), 0);
-    EXPECT_EQ(read_file(spooled), whole);
+    const fs::path jobs = dir.path / "jobs";
+    const fs::path spool = dir.path / "spool";
+    std::ofstream(spool) << "#!/bin/sh\ncat >> \"$1\"\necho job >> \"$2\"\n";
+    fs::permissions(spool, fs::perms::owner_all);
+    EXPECT_EQ(run_replay("--printer 'command:" + spool.string() + " " + spooled.string() + " " +
+                         jobs.string() + "' " + twice.string()),
+              0);
+    EXPECT_EQ(read_file(spooled), whole + whole);
+    EXPECT_EQ(read_file(jobs), "job\njob\n");
 
     const fs::path prefixed = dir.path / "prefixed.prn";
-    EXPECT_EQ(run_replay("--printer file:" + prefixed.string() + " --printer-fault 27@0 " + script.string()), 0);
+    EXPECT_EQ(run_replay("--printer file:" + prefixed.string() + " --printer-fault 27@0 " +
+                         script.string()),
+              0);
     EXPECT_EQ(read_file(prefixed), whole);
 
     for (const char* bad : {"5@0", "24@-1", "24", "x@1"})
-        EXPECT_EQ(run_replay(std::string("--printer-fault ") + bad + " " + script.string()), 2) << bad;
+        EXPECT_EQ(run_replay(std::string("--printer-fault ") + bad + " " + script.string()), 2)
+            << bad;
     EXPECT_EQ(run_replay("--printer file: " + script.string()), 2);
 }
 

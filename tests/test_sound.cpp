@@ -34,6 +34,7 @@ public:
         return false;
     }
     std::int64_t time_of_day_hundredths() override { return 0; }
+    void wait_for_device(int, short, std::chrono::milliseconds) override {}
     void tone_queued(const TonePart& part) override { queued.push_back({clock, part}); }
     void sound_stopped(Ticks at) override { stops.push_back(at); }
 

@@ -1,20 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/channel_model.h"
 #include "extras/value_list.h"
 #include "host/printer_devices.h"
 #include "run/replay.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "support/channel_model.h"
 #include "support/screen_views.h"
 
 namespace mustrina {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Snapshot = std::vector<std::uint8_t>;
 using test_support::snapshot;
@@ -47,7 +54,8 @@ std::vector<Line> expected_page() {
     page.push_back({m, cp437("Werteliste für > MUSTRINA <")});
     page.push_back({"", ""});
     page.push_back({m, rule("┌", "─", "┬", "┐")});
-    page.push_back({m, cp437("│  X │  Y │  H │  B │  S │Gespeichert│         Bemerkungen         │")});
+    page.push_back(
+        {m, cp437("│  X │  Y │  H │  B │  S │Gespeichert│         Bemerkungen         │")});
     std::string separator = rule("├", "─", "┼", "┤");
     // " als " in the middle of the Gespeichert column (bytes 26 .. 36 of the line).
     const std::string dash = cp437("─");
@@ -139,7 +147,8 @@ TEST(ValueList, IsTheSamePageOfSixtyLinesEveryTime) {
     EXPECT_EQ(one.substr(one.size() - 3), "\f\r\n");
 
     // Above 127 only the line-drawing bytes and the u-umlaut, apart from the contact setting.
-    const std::set<unsigned char> allowed = {218, 194, 191, 196, 179, 195, 197, 180, 192, 193, 217, 129};
+    const std::set<unsigned char> allowed = {218, 194, 191, 196, 179, 195,
+                                             197, 180, 192, 193, 217, 129};
     for (std::size_t i = 0; i < 60; ++i) {
         if (i == 58) continue;
         for (unsigned char c : lines[i])
@@ -155,7 +164,8 @@ TEST(ValueList, LeavesTheScreenAlone) {
     HeadlessHost host;
     Recorder printer;
     Machine m(host, &printer);
-    for (int i = 0; i < kScreenPixels; i += 7) m.screen.pixels()[i] = static_cast<std::uint8_t>(i % 16);
+    for (int i = 0; i < kScreenPixels; i += 7)
+        m.screen.pixels()[i] = static_cast<std::uint8_t>(i % 16);
     const Snapshot before = snapshot(m.screen);
     int statements = 0;
     print_value_list(m, [&](const std::function<void()>& s) {
@@ -171,8 +181,19 @@ TEST(ValueList, LeavesTheScreenAlone) {
 std::string panel_text_pixels(const Screen& s, std::size_t chars) {
     std::string out;
     for (int y = 7 * 16; y < 8 * 16; ++y)
-        for (int x = 19 * 8; x < static_cast<int>(19 + chars) * 8; ++x) out += static_cast<char>(s.pixel(x, y));
+        for (int x = 19 * 8; x < static_cast<int>(19 + chars) * 8; ++x)
+            out += static_cast<char>(s.pixel(x, y));
     return out;
+}
+
+// The same text as the error panel shows it for a printer failure with this number.
+std::string question_pixels(int number) {
+    Screen ref;
+    ref.open_graphics_screen();
+    ref.set_cursor(8, 20);
+    ref.set_text_colour(13);
+    ref.print_text("Fehler " + std::to_string(number) + "     Drucker nicht bereit / ok ?");
+    return panel_text_pixels(ref, 41);
 }
 
 // A printer failure in the middle of the page: the question shows the number, and after a key
@@ -205,18 +226,14 @@ TEST(ValueList, AfterAKeyThePageGoesOnFromTheLineThatFailed) {
         Replay replay(no_intro(&printer));
         replay.load("wait 0.2\nkey D\nwait 1\nkey Space\nwait 0.3");
         std::string shown;
-        replay.at(parse_seconds("1.1"), [&] { shown = panel_text_pixels(replay.machine.screen, 41); });
+        replay.at(parse_seconds("1.1"),
+                  [&] { shown = panel_text_pixels(replay.machine.screen, 41); });
         EXPECT_FALSE(replay.run());
 
         const std::string before = bytes_of(page).substr(0, static_cast<std::size_t>(offset));
         EXPECT_EQ(out.bytes, channel_continues(before, page, c.line));
 
-        Screen ref;
-        ref.open_graphics_screen();
-        ref.set_cursor(8, 20);
-        ref.set_text_colour(13);
-        ref.print_text("Fehler " + std::to_string(c.number) + "     Drucker nicht bereit / ok ?");
-        EXPECT_EQ(shown, panel_text_pixels(ref, 41));
+        EXPECT_EQ(shown, question_pixels(c.number));
         EXPECT_EQ(replay.program.state().tempo, 5555);  // the answer key went nowhere else
     }
 }
@@ -293,10 +310,11 @@ TEST(ValueList, EscapeDropsTheRestOfThePageAndRestoresTheScreen) {
         ASSERT_FALSE(printer.at_failure.empty());
         bool pattern = false;
         for (int y = 102; y <= 137; ++y)
-            for (int x = 133; x <= 503; ++x) pattern |= printer.at_failure[y * kScreenWidth + x] != 0;
+            for (int x = 133; x <= 503; ++x)
+                pattern |= printer.at_failure[y * kScreenWidth + x] != 0;
         EXPECT_TRUE(pattern);
-        EXPECT_FALSE(panel_equal(during, printer.at_failure));  // the panel was shown
-        EXPECT_TRUE(panel_equal(after, printer.at_failure));    // and is gone without a trace
+        EXPECT_FALSE(panel_equal(during, printer.at_failure));       // the panel was shown
+        EXPECT_TRUE(panel_equal(after, printer.at_failure));         // and is gone without a trace
         EXPECT_GT(replay.program.state().passes, passes_at_answer);  // the pattern went on
 
         const std::string all = bytes_of(page);
@@ -304,6 +322,162 @@ TEST(ValueList, EscapeDropsTheRestOfThePageAndRestoresTheScreen) {
         const std::string first = escape ? before : channel_continues(before, page, 20);
         EXPECT_EQ(printer.out.bytes, channel_continues(first, page, 0));
     }
+}
+
+// The bytes around a line sent again, exactly: where the printer was inside a line, one line
+// end first, then the line whole with its ten blanks; after Escape the next printout is the
+// clean page of 4,414 bytes behind that line end. After a lone carriage return the printer is at
+// the start of a line already and the line is printed over itself.
+TEST(ValueList, ALineSentAgainStartsOnALineOfItsOwn) {
+    const std::vector<Line> page = expected_page();
+    const std::string clean = bytes_of(page);
+    ASSERT_EQ(clean.size(), 4414u);
+    const std::string line10 = std::string(10, ' ') + page[10].text + "\r\n";
+    const std::size_t start = static_cast<std::size_t>(line_start(page, 10));
+    struct Case {
+        std::size_t at;  // within line 10
+        const char* line_end;
+    };
+    const Case cases[] = {{4, "\r\n"}, {43, "\r\n"}, {78, "\r\n"}, {79, ""}};
+    for (const Case& c : cases) {
+        for (const char* answer : {"Space", "Esc"}) {
+            SCOPED_TRACE(std::to_string(c.at) + " " + answer);
+            Recorder out;
+            FaultyPrinter printer(out, {{25, static_cast<std::int64_t>(start + c.at)}});
+            Replay replay(no_intro(&printer));
+            replay.load(std::string("wait 0.2\nkey D\nwait 1\nkey ") + answer +
+                        "\nwait 0.3\nkey D\nwait 0.3");
+            EXPECT_FALSE(replay.run());
+            const std::string failed = clean.substr(0, start + c.at) + c.line_end;
+            const bool retried = std::string(answer) == "Space";
+            EXPECT_EQ(out.bytes, failed + (retried ? line10 + bytes_of(page, 11) : "") + clean);
+        }
+    }
+}
+
+// A printer that prints each printout as a job and loses the first ones as a whole at their end.
+struct JobPrinter final : PrinterDevice {
+    std::string job;
+    std::vector<std::string> printed, lost, given_up;
+    std::vector<int> failures;  // the numbers of the jobs to lose, in turn
+    void send(std::string_view b) override { job.append(b); }
+    void end_printout() override {
+        std::string done = std::move(job);
+        job.clear();
+        if (failures.empty()) {
+            printed.push_back(done);
+            return;
+        }
+        const int number = failures.front();
+        failures.erase(failures.begin());
+        lost.push_back(done);
+        throw Failure{number};
+    }
+    bool abandon_printout() override {
+        given_up.push_back(job);
+        job.clear();
+        return true;
+    }
+};
+
+// A printout lost as a whole at its end (a spooler's job that failed or did not end): the
+// question comes on the page's last line, and its retry sends the whole page again as a new
+// printout; Escape drops it. A page given up in the middle of a job leaves no line end to the
+// next job, which is a fresh stream.
+TEST(ValueList, APrintoutLostAsAWholeIsSentAgainAsAWhole) {
+    const std::vector<Line> page = expected_page();
+    const std::string clean = bytes_of(page);
+    for (const int number : {57, 24}) {
+        for (const char* answer : {"Space", "Esc"}) {
+            SCOPED_TRACE(std::to_string(number) + " " + answer);
+            const bool retried = std::string(answer) == "Space";
+            JobPrinter printer;
+            // A retry that is lost again asks again; Enter then prints it.
+            printer.failures =
+                retried ? std::vector<int>{number, number} : std::vector<int>{number};
+            Replay replay(no_intro(&printer));
+            replay.load(std::string("wait 0.2\nkey D\nwait 1\nkey ") + answer +
+                        "\nwait 1\nkey Enter\nwait 1\nkey D\nwait 0.3");
+            std::string shown;
+            replay.at(parse_seconds("1.1"),
+                      [&] { shown = panel_text_pixels(replay.machine.screen, 41); });
+            EXPECT_FALSE(replay.run());
+
+            EXPECT_EQ(shown, question_pixels(number));
+            EXPECT_EQ(printer.lost, std::vector<std::string>(retried ? 2 : 1, clean));
+            EXPECT_EQ(printer.printed, std::vector<std::string>(retried ? 2 : 1, clean));
+            // Escape gives up a printout of which nothing is left unsent.
+            EXPECT_EQ(printer.given_up, std::vector<std::string>(retried ? 0 : 1, ""));
+        }
+    }
+
+    JobPrinter jobs;
+    const std::int64_t inside = line_start(page, 20) + 33;
+    FaultyPrinter printer(jobs, {{27, inside}});
+    Replay replay(no_intro(&printer));
+    replay.load("wait 0.2\nkey D\nwait 1\nkey Esc\nwait 0.3\nkey D\nwait 0.3");
+    EXPECT_FALSE(replay.run());
+    EXPECT_EQ(jobs.given_up, std::vector<std::string>{clean.substr(0, inside)});
+    EXPECT_EQ(jobs.printed, std::vector<std::string>{clean});
+}
+
+// A directory of its own for one test.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "mustrina-value-list-XXXXXX").string();
+        path = mkdtemp(templ.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Real spoolers: one that fails its first job (it reads 1,000 bytes and ends) and then prints,
+// and one that never ends. The page arrives whole, once per printout, or the user is told.
+TEST(ValueList, ASpoolerGetsEveryPageOrTheUserIsTold) {
+    TempDir dir;
+    const fs::path out = dir.path / "printed";
+    const fs::path tried = dir.path / "tried";
+    const fs::path spool = dir.path / "spool";
+    std::ofstream(spool) << "#!/bin/sh\n"
+                            "if [ ! -e \"$2\" ]; then\n"
+                            "  : > \"$2\"\n"
+                            "  exec dd bs=1000 count=1 iflag=fullblock of=/dev/null status=none\n"
+                            "fi\n"
+                            "cat >> \"$1\"\n";
+    fs::permissions(spool, fs::perms::owner_all);
+    const std::string clean = bytes_of(expected_page());
+    {
+        CommandPrinter printer({spool.string(), out.string(), tried.string()});
+        Replay replay(no_intro(&printer));
+        replay.load("wait 0.2\nkey D\nwait 1\nkey Space\nwait 1\nkey D\nwait 0.5");
+        std::string shown, after_first;
+        replay.at(parse_seconds("1.1"),
+                  [&] { shown = panel_text_pixels(replay.machine.screen, 41); });
+        replay.at(parse_seconds("2.1"), [&] { after_first = read_file(out); });
+        EXPECT_FALSE(replay.run());
+        EXPECT_EQ(shown, question_pixels(57));
+        EXPECT_EQ(after_first, clean);  // there at its form feed, not at the end of the run
+    }
+    EXPECT_EQ(read_file(out), clean + clean);
+
+    CommandPrinter never_ends({"/bin/sleep", "100000"}, std::chrono::milliseconds(300),
+                              std::chrono::milliseconds(300));
+    Replay replay(no_intro(&never_ends));
+    replay.load("wait 0.2\nkey D\nwait 1\nkey Esc\nwait 0.3");
+    std::string shown;
+    std::int64_t passes_at_question = 0;
+    replay.at(parse_seconds("1.1"), [&] {
+        shown = panel_text_pixels(replay.machine.screen, 41);
+        passes_at_question = replay.program.state().passes;
+    });
+    EXPECT_FALSE(replay.run());
+    EXPECT_EQ(shown, question_pixels(24));
+    EXPECT_GT(replay.program.state().passes, passes_at_question);  // and the pattern went on
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ Runs MUSTRINA on a virtual clock from a key script: deterministic, and much fast
                          FILE or file:FILE       appended to the file
                          /dev/...                a printer device, such as /dev/lp0 or /dev/usb/lp0
                          command:PROGRAM ARG...  the standard input of that program, started
-                                                 without a shell (words split at blanks)
+                                                 without a shell (words split at blanks), once
+                                                 for each printout
   --printer-fault NUMBER@BYTE
                        the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
                        to send the byte at offset BYTE (from 0) of the run's printer output;

@@ -13,7 +13,9 @@ namespace mustrina {
 // Runs one printed line as a statement that the error handler may carry out again from its start.
 using StatementRunner = std::function<void(const std::function<void()>&)>;
 
-// Sends the 60 lines and the form feed, each line (margin and text) as one statement.
+// Sends the 60 lines and the form feed, each line (margin and text) as one statement, and ends
+// the printout with the form feed's line; a printout that the device loses as a whole there is
+// sent again from the top.
 void print_value_list(Machine& m, const StatementRunner& run_statement);
 
 // The footer's contact: a setting of this program, 50 characters, name, street and town

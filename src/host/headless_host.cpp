@@ -1,5 +1,7 @@
 #include "host/headless_host.h"
 
+#include "host/device_wait.h"
+
 namespace mustrina {
 
 HeadlessHost::HeadlessHost(std::int64_t start_time_of_day_hundredths)
@@ -10,6 +12,10 @@ void HeadlessHost::attach(KeyQueue& keys, const Screen&) { keys_ = &keys; }
 std::int64_t HeadlessHost::time_of_day_hundredths() {
     const std::int64_t elapsed = now_ / (kTicksPerSecond / 100);
     return (start_tod_ + elapsed) % (24 * 360000);
+}
+
+void HeadlessHost::wait_for_device(int fd, short events, std::chrono::milliseconds most) {
+    wait_for_descriptor(fd, events, most);
 }
 
 void HeadlessHost::tone_queued(const TonePart& part) {

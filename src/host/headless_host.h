@@ -27,6 +27,8 @@ public:
     void delay(Ticks length) override;
     std::int64_t time_of_day_hundredths() override;
     void tone_queued(const TonePart& part) override;
+    // A real device waits in real time; the virtual clock stands still meanwhile.
+    void wait_for_device(int fd, short events, std::chrono::milliseconds most) override;
 
     // --- Scripting. Actions run, in the order scheduled, when the clock reaches their time.
     void schedule(Ticks at, std::function<void()> action);

@@ -1,19 +1,25 @@
 #include "host/printer_devices.h"
 
-#include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "host/device_wait.h"
+#include "platform/host.h"
 
 extern char** environ;
 
@@ -21,13 +27,20 @@ namespace mustrina {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Opening failed: the printer is not there (or not to be had by us), or something else broke.
 ErrorKind open_failure(int error) {
     switch (error) {
-        case ENOENT: case ENOTDIR: case ENXIO: case ENODEV: case EACCES: case EPERM:
-        case EROFS: case EBUSY: case EISDIR: case ELOOP: case ENAMETOOLONG:
+        case ENOENT:
+        case ENOTDIR:
+        case ENXIO:
+        case ENODEV:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EBUSY:
+        case EISDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
             return ErrorKind::DeviceUnavailable;
         default:
             return ErrorKind::DeviceIoError;
@@ -53,6 +66,11 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t size, int& e
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return n;
+}
+
+bool is_fifo(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 std::vector<std::string> split_words(std::string_view text) {
@@ -93,68 +111,104 @@ std::unique_ptr<PrinterDevice> make_printer(const std::string& setting) {
     return std::make_unique<DevicePrinter>(setting);
 }
 
-// ---- The descriptor printer.
+// ---- Waiting.
 
-DescriptorPrinter::~DescriptorPrinter() { close_now(); }
+void WaitingPrinter::wait_a_little(int fd, short events, Clock::time_point until,
+                                   std::chrono::milliseconds longest) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    const auto most = std::clamp(left, std::chrono::milliseconds(0), longest);
+    if (host_)
+        host_->wait_for_device(fd, events, most);
+    else
+        wait_for_descriptor(fd, events, most);
+}
 
-void DescriptorPrinter::close_stream(int fd) { ::close(fd); }
+// ---- A path: a printer device or a file.
 
-void DescriptorPrinter::close_now() {
-    if (fd_ >= 0) {
-        const int fd = fd_;
-        fd_ = -1;
-        close_stream(fd);
+PathPrinter::PathPrinter(std::string path, int open_flags, std::chrono::milliseconds timeout)
+    : WaitingPrinter(timeout), path_(std::move(path)), open_flags_(open_flags) {}
+
+PathPrinter::~PathPrinter() { close_path(); }
+
+void PathPrinter::close_path() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+int PathPrinter::open_path() {
+    const Clock::time_point until = deadline();
+    for (;;) {
+        // Never blocking: a FIFO without a reader, or a line that is not up, would hold the
+        // open for ever.
+        const int fd =
+            ::open(path_.c_str(), open_flags_ | O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            opened();
+            return fd;
+        }
+        const int error = errno;
+        // A FIFO turns away a writer that will not wait until a reader comes; the wait for the
+        // reader is the wait for a printer that is not ready.
+        if (error != EINTR && !(error == ENXIO && is_fifo(path_))) fail(open_failure(error));
+        if (Clock::now() >= until) fail(ErrorKind::DeviceTimeout);
+        wait_a_little(-1, 0, until);
     }
 }
 
-void DescriptorPrinter::send(std::string_view bytes) {
+void PathPrinter::send(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (fd_ < 0) fd_ = open_stream();
+    if (fd_ < 0) fd_ = open_path();
 
     std::size_t done = 0;
-    Clock::time_point last_progress = Clock::now();
+    Clock::time_point until = deadline();
     while (done < bytes.size()) {
         check_ready(fd_);
         int error = 0;
-        const ssize_t n = write_without_sigpipe(fd_, bytes.data() + done, bytes.size() - done, error);
+        const ssize_t n =
+            write_without_sigpipe(fd_, bytes.data() + done, bytes.size() - done, error);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-            last_progress = Clock::now();
+            until = deadline();
             continue;
         }
         if (n < 0 && error == EINTR) continue;
         if (n == 0 || error == EAGAIN || error == EWOULDBLOCK) {
-            // Not taken yet: wait a little for the device, but not for ever.
-            const auto waited = Clock::now() - last_progress;
-            if (waited >= timeout_) fail(ErrorKind::DeviceTimeout);
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeout_ - waited);
+            // Not taken yet: wait for the device, but not for ever.
+            if (Clock::now() >= until) fail(ErrorKind::DeviceTimeout);
             pollfd p{fd_, POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 20)));
-            // Devices without a poll of their own always look ready; do not spin on them.
-            if (ready > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Devices without a poll of their own always look ready: pause, do not spin.
+            if (::poll(&p, 1, 0) > 0)
+                wait_a_little(-1, 0, until, std::chrono::milliseconds(2));
+            else
+                wait_a_little(fd_, POLLOUT, until);
             continue;
         }
-        bool lost = false;
-        const ErrorKind kind = write_failure(fd_, error, lost);
-        if (lost) close_now();
+        const ErrorKind kind = write_failure(fd_, error);
+        // The stream is gone with the failure (a full disk, a reader that has left): the next
+        // attempt opens the path afresh.
+        close_path();
         fail(kind);
     }
+}
+
+void PathPrinter::end_printout() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    // A file system that writes back late reports its failure here: the printout may not have
+    // arrived.
+    if (::close(fd) < 0 && errno != EINTR) fail(ErrorKind::DeviceIoError);
+}
+
+bool PathPrinter::abandon_printout() {
+    close_path();
+    return false;  // the same path, the same paper: the line left unfinished is still there
 }
 
 // ---- A printer device.
 
 DevicePrinter::DevicePrinter(std::string path, std::chrono::milliseconds timeout)
-    : DescriptorPrinter(timeout), path_(std::move(path)) {}
-
-DevicePrinter::~DevicePrinter() { close_now(); }
-
-int DevicePrinter::open_stream() {
-    // Without O_NONBLOCK the parallel port driver would wait for an off-line printer for ever.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) fail(open_failure(errno));
-    has_status_ = true;
-    return fd;
-}
+    : PathPrinter(std::move(path), 0, timeout) {}
 
 void DevicePrinter::check_ready(int fd) {
     if (!has_status_) return;
@@ -172,46 +226,66 @@ void DevicePrinter::check_ready(int fd) {
     if (!(status & LP_PERRORP)) fail(ErrorKind::DeviceFault);
 }
 
-ErrorKind DevicePrinter::write_failure(int fd, int error, bool& lost) {
+ErrorKind DevicePrinter::write_failure(int fd, int error) {
     // The port driver refuses a byte with a bare errno; its status says why.
     if (has_status_ && error != ENODEV && error != ENXIO) {
         check_ready(fd);
         if (error == ENOSPC) return ErrorKind::OutOfPaper;
     }
-    lost = true;
     if (error == ENODEV || error == ENXIO) return ErrorKind::DeviceUnavailable;
     return ErrorKind::DeviceIoError;
 }
 
 // ---- A file.
 
-AppendFilePrinter::AppendFilePrinter(std::string path)
-    : DescriptorPrinter(kPrinterTimeout), path_(std::move(path)) {}
+AppendFilePrinter::AppendFilePrinter(std::string path, std::chrono::milliseconds timeout)
+    : PathPrinter(std::move(path), O_APPEND | O_CREAT, timeout) {}
 
-AppendFilePrinter::~AppendFilePrinter() { close_now(); }
-
-int AppendFilePrinter::open_stream() {
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) fail(open_failure(errno));
-    return fd;
-}
-
-ErrorKind AppendFilePrinter::write_failure(int, int, bool& lost) {
-    // A full disk, a quota, a broken medium: the file is reopened at the next attempt.
-    lost = true;
+ErrorKind AppendFilePrinter::write_failure(int, int) {
+    // A full disk, a quota, a broken medium.
     return ErrorKind::DeviceIoError;
 }
 
 // ---- A program.
 
-CommandPrinter::CommandPrinter(std::vector<std::string> words, std::chrono::milliseconds timeout)
-    : DescriptorPrinter(timeout), words_(std::move(words)) {
+CommandPrinter::CommandPrinter(std::vector<std::string> words, std::chrono::milliseconds timeout,
+                               std::chrono::milliseconds grace)
+    : WaitingPrinter(timeout), words_(std::move(words)), grace_(grace) {
     if (words_.empty()) throw std::invalid_argument("printer command names no program");
 }
 
-CommandPrinter::~CommandPrinter() { close_now(); }
+CommandPrinter::~CommandPrinter() {
+    // A printout in progress gets its end of input and the same grace as any other.
+    close_job();
+    reap_stragglers();
+    const Clock::time_point until = Clock::now() + grace_;
+    while (!stragglers_.empty() && Clock::now() < until) {
+        // The host may be gone by now: a plain pause.
+        wait_for_descriptor(-1, 0, std::chrono::milliseconds(10));
+        reap_stragglers();
+    }
+    if (stragglers_.empty()) return;
+    std::fprintf(stderr, "%s: the printer program %s has not ended; stopping it\n",
+                 program_invocation_short_name, words_[0].c_str());
+    // Asked first, then made to; never waited for without a limit.
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        for (const pid_t pid : stragglers_) ::kill(pid, sig);
+        for (int i = 0; i < 50 && !stragglers_.empty(); ++i) {
+            wait_for_descriptor(-1, 0, std::chrono::milliseconds(10));
+            reap_stragglers();
+        }
+    }
+}
 
-int CommandPrinter::open_stream() {
+void CommandPrinter::reap_stragglers() {
+    std::erase_if(stragglers_, [](pid_t pid) {
+        int status = 0;
+        return ::waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+void CommandPrinter::start_job() {
+    reap_stragglers();
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) < 0) fail(ErrorKind::DeviceIoError);
 
@@ -237,8 +311,8 @@ int CommandPrinter::open_stream() {
     const int error = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(pipe_fds[0]);
     if (error != 0) {
+        ::close(pipe_fds[0]);
         ::close(pipe_fds[1]);
         fail(error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM ||
                      error == ENOEXEC
@@ -246,25 +320,99 @@ int CommandPrinter::open_stream() {
                  : ErrorKind::DeviceIoError);
     }
     child_ = pid;
+    // The reading end stays open here too: what the program leaves unread can be counted when
+    // it has ended, however early it stopped reading.
+    unread_ = pipe_fds[0];
+    input_ = pipe_fds[1];
+    ended_ = false;
+    lost_ = false;
+    status_ = 0;
     // Not blocking, so that a program that stops reading ends in a timeout, not a hang.
-    ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
-    return pipe_fds[1];
+    ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
 }
 
-ErrorKind CommandPrinter::write_failure(int, int, bool& lost) {
-    // Mostly EPIPE: the program has stopped reading. It is started afresh at the next attempt.
-    lost = true;
-    return ErrorKind::DeviceIoError;
+bool CommandPrinter::job_ended() {
+    if (ended_) return true;
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(child_, &status, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    ended_ = true;
+    // No status to be had (the system reaps children by itself when this program was started
+    // so): what the program left unread decides alone.
+    status_ = r == child_ ? status : 0;
+    return true;
 }
 
-void CommandPrinter::close_stream(int fd) {
-    ::close(fd);
-    if (child_ > 0) {
-        int status = 0;
-        while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+void CommandPrinter::close_job() {
+    if (input_ >= 0) ::close(input_);
+    if (unread_ >= 0) ::close(unread_);
+    input_ = unread_ = -1;
+    if (child_ > 0 && !ended_) stragglers_.push_back(child_);
+    child_ = -1;
+    ended_ = lost_ = false;
+}
+
+void CommandPrinter::send(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (child_ < 0) start_job();
+    // What a program that has ended cannot take is lost; the end of the printout says so.
+    if (lost_) return;
+
+    std::size_t done = 0;
+    Clock::time_point until = deadline();
+    while (done < bytes.size()) {
+        int error = 0;
+        const ssize_t n =
+            write_without_sigpipe(input_, bytes.data() + done, bytes.size() - done, error);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            until = deadline();
+            continue;
         }
-        child_ = -1;
+        if (n < 0 && error == EINTR) continue;
+        if (n < 0 && error != EAGAIN && error != EWOULDBLOCK) {
+            lost_ = true;
+            return;
+        }
+        if (job_ended()) {
+            lost_ = true;
+            return;
+        }
+        // Alive, but not reading: as a printer that takes nothing.
+        if (Clock::now() >= until) fail(ErrorKind::DeviceTimeout);
+        wait_a_little(input_, POLLOUT, until);
     }
+}
+
+void CommandPrinter::end_printout() {
+    if (child_ < 0) return;
+    // The printout is complete: the program's input ends, and it has the timeout to finish.
+    ::close(input_);
+    input_ = -1;
+    const Clock::time_point until = deadline();
+    while (!job_ended()) {
+        if (Clock::now() >= until) {
+            // Given up, and stopped, so that a late end cannot print the page beside its retry.
+            ::kill(child_, SIGTERM);
+            close_job();
+            fail(ErrorKind::DeviceTimeout);
+        }
+        wait_a_little(-1, 0, until);
+    }
+    int unread = 0;
+    if (::ioctl(unread_, FIONREAD, &unread) < 0) unread = 0;
+    const bool done = !lost_ && unread == 0 && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    close_job();
+    if (!done) fail(ErrorKind::DeviceIoError);
+}
+
+bool CommandPrinter::abandon_printout() {
+    // The bytes sent stay sent: the program gets its end of input and may print them; its
+    // result no longer matters.
+    close_job();
+    return true;
 }
 
 // ---- The fault injector.

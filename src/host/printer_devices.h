@@ -1,14 +1,15 @@
 // Where the printer's bytes go on this machine, named by one setting: a printer device (the
-// parallel port by default), "file:PATH" (appended to) or "command:PROGRAM ARG..." (a spooler's
-// standard input); each failure carries the number of its cause. Also a fault injector.
+// parallel port by default), "file:PATH" (appended to) or "command:PROGRAM ARG..." (a spooler,
+// one job per printout); each failure carries the number of its cause. Also a fault injector.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/failure.h"
@@ -17,8 +18,11 @@
 namespace mustrina {
 
 inline constexpr const char* kDefaultPrinter = "/dev/lp0";
-// A printer that takes no byte for this long is not ready (24).
+// A printer that makes no progress for this long (takes no byte, does not open, a spooler that
+// does not end) is not ready (24).
 inline constexpr std::chrono::milliseconds kPrinterTimeout{10'000};
+// At the end of the run a spooler still at work has this long to finish before it is stopped.
+inline constexpr std::chrono::milliseconds kSpoolerGrace{3'000};
 
 // The setting MUSTRINA_PRINTER, or the default when it is unset or empty.
 std::string printer_setting_from_environment();
@@ -28,80 +32,122 @@ std::string printer_setting_from_environment();
 // nothing (an empty path or command).
 std::unique_ptr<PrinterDevice> make_printer(const std::string& setting);
 
-// The common part of the three: bytes written to a file descriptor, a byte at a time as the
-// channel hands them over, opened at the first byte and again after a failure that lost it.
-class DescriptorPrinter : public PrinterDevice {
+// What the three have in common: waiting in real time, in short steps through the host, so
+// that a window stays alive while the printer keeps the program waiting.
+class WaitingPrinter : public PrinterDevice {
 public:
-    ~DescriptorPrinter() override;
-    DescriptorPrinter(const DescriptorPrinter&) = delete;
-    DescriptorPrinter& operator=(const DescriptorPrinter&) = delete;
-
-    void send(std::string_view bytes) final;
+    void attach(Host* host) final { host_ = host; }
 
 protected:
-    explicit DescriptorPrinter(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+    using Clock = std::chrono::steady_clock;
+    explicit WaitingPrinter(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
-    // Returns the open descriptor or throws Failure.
-    virtual int open_stream() = 0;
-    // Called before every write; throws Failure when the device reports a condition.
-    virtual void check_ready(int fd) { (void)fd; }
-    // The failure for a write that failed with this errno; whether the stream is lost with it.
-    virtual ErrorKind write_failure(int fd, int error, bool& lost) = 0;
-    virtual void close_stream(int fd);
-    // Call from the destructor of a class that overrides close_stream.
-    void close_now();
+    // One short wait for `fd` to be ready for `events` (fd < 0: a pause), ending by `deadline`.
+    void wait_a_little(int fd, short events, Clock::time_point deadline,
+                       std::chrono::milliseconds longest = std::chrono::milliseconds(10));
+    Clock::time_point deadline() const { return Clock::now() + timeout_; }
+
+    std::chrono::milliseconds timeout_;
 
 private:
-    std::chrono::milliseconds timeout_;
+    Host* host_ = nullptr;
+};
+
+// A path opened, without blocking, at a printout's first byte and closed after its form feed,
+// so that every printout finds the path as it is then: a printer device or a file. A FIFO that
+// nobody reads yet is waited for; no reader within the timeout is 24, and so is a write that
+// makes no progress for the timeout.
+class PathPrinter : public WaitingPrinter {
+public:
+    ~PathPrinter() override;
+    PathPrinter(const PathPrinter&) = delete;
+    PathPrinter& operator=(const PathPrinter&) = delete;
+
+    void send(std::string_view bytes) final;
+    void end_printout() final;
+    bool abandon_printout() final;
+
+protected:
+    PathPrinter(std::string path, int open_flags, std::chrono::milliseconds timeout);
+
+    // Called before every write; throws Failure when the device reports a condition.
+    virtual void check_ready(int fd) { (void)fd; }
+    // The failure for a write that failed with this errno (the stream is closed with it).
+    virtual ErrorKind write_failure(int fd, int error) = 0;
+    // Called whenever the path has been opened.
+    virtual void opened() {}
+
+private:
+    int open_path();
+    void close_path();
+
+    std::string path_;
+    int open_flags_;
     int fd_ = -1;
 };
 
-// A printer device such as /dev/lp0 or /dev/usb/lp0. Opened without blocking; a write that
-// makes no progress for the timeout fails with 24. Where the device answers the parallel port's
-// status query, that status is read before every byte: out of paper 27, off line 24, error 25.
-class DevicePrinter final : public DescriptorPrinter {
+// A printer device such as /dev/lp0 or /dev/usb/lp0. Where the device answers the parallel
+// port's status query, that status is read before every byte: out of paper 27, off line 24,
+// error 25.
+class DevicePrinter final : public PathPrinter {
 public:
     explicit DevicePrinter(std::string path, std::chrono::milliseconds timeout = kPrinterTimeout);
-    ~DevicePrinter() override;
 
 private:
-    int open_stream() override;
     void check_ready(int fd) override;
-    ErrorKind write_failure(int fd, int error, bool& lost) override;
+    ErrorKind write_failure(int fd, int error) override;
+    void opened() override { has_status_ = true; }
 
-    std::string path_;
     bool has_status_ = true;  // until the device says it has none
 };
 
-// A file that every byte is appended to, created at the first byte.
-class AppendFilePrinter final : public DescriptorPrinter {
+// A file that every printout is appended to, created at need.
+class AppendFilePrinter final : public PathPrinter {
 public:
-    explicit AppendFilePrinter(std::string path);
-    ~AppendFilePrinter() override;
+    explicit AppendFilePrinter(std::string path,
+                               std::chrono::milliseconds timeout = kPrinterTimeout);
 
 private:
-    int open_stream() override;
-    ErrorKind write_failure(int fd, int error, bool& lost) override;
-
-    std::string path_;
+    ErrorKind write_failure(int fd, int error) override;
 };
 
-// A program started directly (no shell) at the first byte, reading the bytes on its standard
-// input: a spooler. Its input is closed and the program waited for at the end of the run, or
-// when it stops reading early (57), so that a retry starts it afresh.
-class CommandPrinter final : public DescriptorPrinter {
+// A program started directly (no shell) for each printout, at its first byte, reading the
+// printout on its standard input: a spooler. The input is closed when the printout is complete;
+// the job has succeeded when the program has read every byte and ended with status 0. Otherwise
+// the printout fails as a whole: 57 when the program ended early or with another status, 24
+// when it has not ended within the timeout (it is then stopped). At the end of the run a
+// program still at work gets the grace time, then is stopped.
+class CommandPrinter final : public WaitingPrinter {
 public:
     explicit CommandPrinter(std::vector<std::string> words,
-                            std::chrono::milliseconds timeout = kPrinterTimeout);
+                            std::chrono::milliseconds timeout = kPrinterTimeout,
+                            std::chrono::milliseconds grace = kSpoolerGrace);
     ~CommandPrinter() override;
+    CommandPrinter(const CommandPrinter&) = delete;
+    CommandPrinter& operator=(const CommandPrinter&) = delete;
+
+    void send(std::string_view bytes) override;
+    void end_printout() override;
+    bool abandon_printout() override;
 
 private:
-    int open_stream() override;
-    ErrorKind write_failure(int fd, int error, bool& lost) override;
-    void close_stream(int fd) override;
+    void start_job();
+    // Whether the job's program has ended (its status is kept).
+    bool job_ended();
+    void close_job();
+    void reap_stragglers();
 
     std::vector<std::string> words_;
+    std::chrono::milliseconds grace_;
+    // The job of the printout in progress.
     pid_t child_ = -1;
+    int input_ = -1;      // the writing end of the program's standard input
+    int unread_ = -1;     // a reading end kept here, to see what the program left unread
+    bool ended_ = false;  // its program has ended, with status_
+    bool lost_ = false;   // bytes of it were dropped: the program had stopped taking them
+    int status_ = 0;
+    // Programs of jobs given up that may still be running.
+    std::vector<pid_t> stragglers_;
 };
 
 // One injected failure: the number, and the offset in the run's printer output of the byte
@@ -121,6 +167,9 @@ class FaultyPrinter final : public PrinterDevice {
 public:
     FaultyPrinter(PrinterDevice& inner, std::vector<PrinterFault> faults);
     void send(std::string_view bytes) override;
+    void end_printout() override { inner_.end_printout(); }
+    bool abandon_printout() override { return inner_.abandon_printout(); }
+    void attach(Host* host) override { inner_.attach(host); }
     std::int64_t bytes_sent() const { return sent_; }
 
 private:

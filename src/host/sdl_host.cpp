@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/device_wait.h"
 #include "host/image_files.h"
 #include "platform/failure.h"
 #include "platform/input.h"
@@ -355,6 +356,14 @@ bool SdlHost::wait_until(Ticks deadline, bool wake_on_key) {
         if (changed) until = std::min(until, last_present_ + kFrame);
         sleep_until(until);
     }
+}
+
+void SdlHost::wait_for_device(int fd, short events, std::chrono::milliseconds most) {
+    // The printer keeps the program waiting in real time; the window goes on painting and
+    // answering meanwhile, and closing it ends the program here as in any other wait.
+    pump_events();
+    present_if_due(now());
+    wait_for_descriptor(fd, events, most);
 }
 
 void SdlHost::delay(Ticks length) {

@@ -4,6 +4,7 @@
 // count is the sound clock. Keeps the window, the audio device and the screenshot counter.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -51,6 +52,7 @@ public:
     void wait_sound_until(Ticks sound_deadline) override;
     void tone_queued(const TonePart& part) override;
     void sound_stopped(Ticks at) override;
+    void wait_for_device(int fd, short events, std::chrono::milliseconds most) override;
 
     // Called when the program starts to wait for a key with no time limit, after the screen
     // has been presented.

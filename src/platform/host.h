@@ -3,6 +3,7 @@
 // host runs on a virtual clock with scripted keys; the SDL host on a window and a real clock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -45,6 +46,14 @@ public:
     // whose audio device runs on its own sample clock may follow that instead.
     virtual Ticks sound_now() { return now(); }
     virtual void wait_sound_until(Ticks sound_deadline) { wait_until(sound_deadline, false); }
+
+    // A device (the printer) waits in real time for something outside the program: a device
+    // that takes no byte, a spooler that has not ended. The device calls this again and again
+    // with short times and keeps its own deadline on the real clock, since the host clock may
+    // be virtual. A host stays alive meanwhile (a window goes on presenting and answering its
+    // close button) and may end the program here (ProgramEnd). Returns when `fd` is ready for
+    // the poll(2) `events` or `most` has passed; with fd < 0 it only waits.
+    virtual void wait_for_device(int fd, short events, std::chrono::milliseconds most) = 0;
 
     // A part was queued to the tone generator (it starts at part.start on the sound clock).
     virtual void tone_queued(const TonePart& part) { (void)part; }

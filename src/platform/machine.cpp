@@ -12,6 +12,18 @@ Machine::Machine(Host& host_, PrinterDevice* printer_device)
       printer(printer_device ? *printer_device : missing_printer_) {
     screen.set_beep_handler([this] { sound.beep(); });
     host.attach(keys, screen);
+    printer.device().attach(&host);
+}
+
+Machine::~Machine() {
+    // The device may outlive the host (it is closed last, after the window).
+    printer.device().attach(nullptr);
+}
+
+void Machine::set_printer(PrinterDevice& device) {
+    printer.device().attach(nullptr);
+    printer.set_device(device);
+    device.attach(&host);
 }
 
 float Machine::seconds_since_midnight() {

@@ -14,6 +14,7 @@ namespace mustrina {
 class Machine {
 public:
     explicit Machine(Host& host, PrinterDevice* printer = nullptr);
+    ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -31,6 +32,8 @@ public:
     // Reseeds the generator with the time of day and draws a frame colour 1..7.
     int random_frame_colour();
 
+    // The printer device waits through this machine's host while it is in use here.
+    void set_printer(PrinterDevice& device);
 
 private:
     MissingPrinter missing_printer_;

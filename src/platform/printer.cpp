@@ -26,6 +26,10 @@ void PrinterChannel::send_item(std::string_view bytes) {
     send(bytes);
 }
 
+void PrinterChannel::abandon_printout() {
+    if (device_->abandon_printout()) column_ = 0;
+}
+
 void PrinterChannel::printer_print(std::string_view bytes) { send_item(bytes); }
 
 void PrinterChannel::printer_line(std::string_view bytes) {

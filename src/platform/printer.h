@@ -8,12 +8,23 @@
 
 namespace mustrina {
 
+class Host;
+
 class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
     // Sends the bytes in order; throws Failure at the first byte that cannot be sent, after the
     // bytes before it have gone out.
     virtual void send(std::string_view bytes) = 0;
+    // The printout's last byte has been sent. A device that prints each printout as one job
+    // finishes the job here and throws Failure when the job failed: then the printout is lost
+    // as a whole, and the next byte starts a new job.
+    virtual void end_printout() {}
+    // The rest of the printout is given up. Returns true when the next printout goes out on a
+    // stream of its own (a new job), so that a line left unfinished here does not carry over.
+    virtual bool abandon_printout() { return false; }
+    // The host through which the device waits in real time (none: it just sleeps).
+    virtual void attach(Host* host) { (void)host; }
 };
 
 // A printer that is not there: every byte fails with 68 (device unavailable).
@@ -25,9 +36,16 @@ public:
 class PrinterChannel {
 public:
     explicit PrinterChannel(PrinterDevice& device) : device_(&device) {}
+    void set_device(PrinterDevice& device) { device_ = &device; }
+    PrinterDevice& device() const { return *device_; }
 
     void printer_print(std::string_view bytes);  // no line end
     void printer_line(std::string_view bytes);   // then 13, 10
+
+    // The printout is complete: the device finishes it (and may fail, losing it as a whole).
+    void end_printout() { device_->end_printout(); }
+    // The rest of the printout is given up.
+    void abandon_printout();
 
     int column() const { return column_; }  // bytes sent since the last line end
 

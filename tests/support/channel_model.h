@@ -1,6 +1,7 @@
-// The printer channel's width rule, modelled for the tests: what goes out for the lines from
-// `from` on, given the bytes that went out before. Every text item first starts a new line when
-// it would not fit into the columns left of the 80.
+// What goes out for the value list's lines from `from` on, given the bytes that went out before:
+// the page's rule for a line sent again, modelled for the tests. A line that starts while the
+// printer is inside a line (a retry after a byte in the middle, a printout after a page given
+// up) is preceded by one line end, and then goes out whole with its margin.
 #pragma once
 
 #include <cstddef>
@@ -15,20 +16,8 @@ std::string channel_continues(const std::string& before, const std::vector<Line>
     std::string out = before;
     int column = 0;
     for (char c : before) column = (c == '\r' || c == '\n') ? 0 : column + 1;
-    auto item = [&](const std::string& text) {
-        if (column != 0 && static_cast<int>(text.size()) > 80 - column) {
-            out += "\r\n";
-            column = 0;
-        }
-        out += text;
-        column += static_cast<int>(text.size());
-    };
-    for (std::size_t i = from; i < page.size(); ++i) {
-        if (!page[i].margin.empty()) item(page[i].margin);
-        item(page[i].text);
-        out += "\r\n";
-        column = 0;
-    }
+    if (column != 0) out += "\r\n";
+    for (std::size_t i = from; i < page.size(); ++i) out += page[i].margin + page[i].text + "\r\n";
     return out;
 }
 
