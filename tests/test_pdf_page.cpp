@@ -37,7 +37,7 @@ void expect_sheets(std::string_view bytes, const std::vector<Sheet>& expected) {
     }
 }
 
-TEST(PrintoutLayout, ThePrintHeadMovesAsALinePrinters) {
+TEST(PrintoutLayout, ThePrintHeadMovesAsOnALinePrinter) {
     struct Case {
         const char* name;
         std::string bytes;
