@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The benchmarks, side by side in one run: Google Benchmark for the stamp, the fills and the
-# pass, and whole-process timings (hyperfine) and peak memory (GNU time) of the tools.
+# The benchmarks, side by side in one run: Google Benchmark for the stamp, the fills, the pass
+# and the GIF encoder, and whole-process timings (hyperfine) and peak memory (GNU time) of the tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/packages.sh bench
@@ -13,6 +13,8 @@ echo "== Stamp and fills"
 "$b/bench_draw" "${reps[@]}"
 echo "== The headless pass"
 "$b/bench_program" "${reps[@]}"
+echo "== The build-up as an animated GIF (time, file size, frames)"
+"$b/bench_gif" "${reps[@]}"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

@@ -1,0 +1,116 @@
+// The build-up as an animated GIF: the README's pattern rendered as mustrina-render renders it,
+// a frame after every K passes, at the default tempo, with the file's size and frame count as
+// counters. The same passes without the GIF give the rendering's own share side by side.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+#include "host/gif_files.h"
+#include "host/headless_host.h"
+#include "platform/failure.h"
+
+namespace mustrina {
+namespace {
+
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+constexpr Ticks kPassTime = 5555 * kTicksPerTempoStep;  // the default tempo, 55.55 ms
+constexpr Ticks kHold = 3 * kTicksPerSecond;
+
+// The machine as mustrina-render sets it up: start-up without the intro, the README's values
+// (--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11), the sprite rebuilt and the work area cleared.
+struct Rendering {
+    HeadlessHost host;
+    Machine machine{host};
+    Program program{machine, ProgramOptions{.intro = false}};
+
+    explicit Rendering(bool mirror) {
+        program.start_up();
+        ProgramState& st = program.state();
+        st.param_x = 9;
+        st.param_y = 9;
+        st.param_h = 14;
+        st.param_b = 22;
+        st.param_s = 18;
+        st.colour_i = st.saved_i = 1;
+        st.colour_a = st.saved_a = 11;
+        st.mirror_on = mirror ? 1 : 0;
+        program.build_ball_sprite();
+        program.redraw_work_area();
+    }
+    void pass() {
+        ++program.state().passes;
+        try {
+            program.step_and_stamp();
+        } catch (const Failure&) {
+            // As in the program: a stamp that does not fit is left out.
+        }
+    }
+    const std::uint8_t* pixels() const { return machine.screen.pixels(); }
+};
+
+std::string temp_gif() {
+    return (std::filesystem::temp_directory_path() /
+            ("mustrina-bench-" + std::to_string(::getpid()) + ".gif"))
+        .string();
+}
+
+// passes < 0: one full period of the path.
+void build_up(benchmark::State& state, long passes, long frame_every, bool mirror) {
+    const std::string path = temp_gif();
+    std::int64_t bytes = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        auto r = std::make_unique<Rendering>(mirror);
+        const long n = passes < 0 ? static_cast<long>(path_period(r->program.state())) : passes;
+        GifWriter gif(path);
+        gif.add_frame(r->pixels(), 0);
+        for (long k = 1; k <= n; ++k) {
+            r->pass();
+            if (k % frame_every == 0 || k == n) gif.add_frame(r->pixels(), k * kPassTime);
+        }
+        gif.finish(n * kPassTime + kHold);
+        bytes = gif.bytes_written();
+        frames = gif.frames_written();
+        state.counters["passes"] = static_cast<double>(n);
+    }
+    std::remove(path.c_str());
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["frames"] = frames;
+}
+
+void render_only(benchmark::State& state, long passes) {
+    for (auto _ : state) {
+        auto r = std::make_unique<Rendering>(false);
+        for (long k = 1; k <= passes; ++k) r->pass();
+        benchmark::DoNotOptimize(r->pixels()[0]);
+    }
+}
+
+void BM_Gif600PassesEveryPass(benchmark::State& s) { build_up(s, 600, 1, false); }
+void BM_Gif600PassesEveryPassMirror(benchmark::State& s) { build_up(s, 600, 1, true); }
+void BM_Gif600PassesEvery3(benchmark::State& s) { build_up(s, 600, 3, false); }
+void BM_GifFullCycleEvery10(benchmark::State& s) { build_up(s, -1, 10, false); }
+void BM_Render600PassesOnly(benchmark::State& s) { render_only(s, 600); }
+
+BENCHMARK(BM_Gif600PassesEveryPass)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Gif600PassesEveryPassMirror)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Gif600PassesEvery3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_GifFullCycleEvery10)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Render600PassesOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+}  // namespace
+}  // namespace mustrina
+
+BENCHMARK_MAIN();

@@ -1,0 +1,435 @@
+// Animated GIFs read back with giflib: the palette, the loop, the frames' rectangles, their
+// delays in hundredths of a second against the exact times given, and the pictures a player shows.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/program.h"
+#include "host/gif_files.h"
+#include "host/headless_host.h"
+#include "platform/failure.h"
+
+namespace mustrina {
+namespace {
+
+namespace fs = std::filesystem;
+using Pixels = std::vector<std::uint8_t>;
+
+// Times in steps of 10 us (the tempo's unit), as the tools count them.
+Ticks steps(std::int64_t n) { return n * kTicksPerTempoStep; }
+// n steps in hundredths of a second, rounded half up: the exact figure the delays must add up to.
+std::int64_t rounded_cs(std::int64_t n) { return (n + 500) / 1000; }
+
+struct Frame {
+    int left = 0, top = 0, width = 0, height = 0;
+    int delay = 0, disposal = 0;
+    bool transparent = false;
+    Pixels canvas;  // what a player shows once this frame is drawn
+};
+
+struct Film {
+    std::string version;
+    int width = 0, height = 0, colour_bits = 0;
+    std::vector<std::uint32_t> palette;
+    bool loops_for_ever = false;
+    std::vector<Frame> frames;
+    int total_delay() const {
+        int sum = 0;
+        for (const Frame& f : frames) sum += f.delay;
+        return sum;
+    }
+};
+
+bool is_endless_loop(const ExtensionBlock* blocks, int count) {
+    for (int i = 0; i + 1 < count; ++i) {
+        const ExtensionBlock& app = blocks[i];
+        const ExtensionBlock& sub = blocks[i + 1];
+        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && sub.ByteCount == 3 &&
+            sub.Bytes[0] == 1 && sub.Bytes[1] == 0 && sub.Bytes[2] == 0)
+            return true;
+    }
+    return false;
+}
+
+Film read_film(const fs::path& path) {
+    Film film;
+    std::ifstream in(path, std::ios::binary);
+    char header[6] = {};
+    in.read(header, 6);
+    film.version.assign(header, 6);
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif) {
+        ADD_FAILURE() << "giflib cannot open " << path << ": " << GifErrorString(err);
+        return film;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        ADD_FAILURE() << "giflib cannot read " << path << ": " << GifErrorString(gif->Error);
+        DGifCloseFile(gif, &err);
+        return film;
+    }
+    film.width = gif->SWidth;
+    film.height = gif->SHeight;
+    if (gif->SColorMap) {
+        film.colour_bits = gif->SColorMap->BitsPerPixel;
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[i];
+            film.palette.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 |
+                                   c.Blue);
+        }
+    }
+    film.loops_for_ever =
+        gif->ImageCount > 0 && is_endless_loop(gif->SavedImages[0].ExtensionBlocks,
+                                               gif->SavedImages[0].ExtensionBlockCount);
+    Pixels canvas(static_cast<std::size_t>(film.width) * film.height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        Frame f;
+        f.left = d.Left;
+        f.top = d.Top;
+        f.width = d.Width;
+        f.height = d.Height;
+        GraphicsControlBlock gcb;
+        if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
+            f.delay = gcb.DelayTime;
+            f.disposal = gcb.DisposalMode;
+            f.transparent = gcb.TransparentColor != NO_TRANSPARENT_COLOR;
+        } else {
+            ADD_FAILURE() << "frame " << i << " has no graphics control block";
+        }
+        EXPECT_FALSE(d.Interlace);
+        EXPECT_EQ(d.ColorMap, nullptr) << "frame " << i << " has a palette of its own";
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x)
+                canvas[static_cast<std::size_t>(d.Top + y) * film.width + d.Left + x] =
+                    image.RasterBits[y * d.Width + x];
+        f.canvas = canvas;
+        film.frames.push_back(std::move(f));
+    }
+    DGifCloseFile(gif, &err);
+    return film;
+}
+
+struct GifFiles : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mustrina-gif-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        return names;
+    }
+};
+
+// A small picture that differs from frame to frame: one cell a frame, in turn.
+Pixels small_frame(int n, int width = 16, int height = 8) {
+    Pixels p(static_cast<std::size_t>(width) * height, 0);
+    for (int k = 0; k <= n; ++k) p[static_cast<std::size_t>(k) % p.size()] = (k % 15) + 1;
+    return p;
+}
+
+// The machine as mustrina-render sets it up for the README's pattern.
+struct Rendering {
+    HeadlessHost host;
+    Machine machine{host};
+    Program program{machine, ProgramOptions{.intro = false}};
+    explicit Rendering(bool mirror) {
+        program.start_up();
+        ProgramState& st = program.state();
+        st.param_x = 9;
+        st.param_y = 9;
+        st.param_h = 14;
+        st.param_b = 22;
+        st.param_s = 18;
+        st.colour_i = st.saved_i = 1;
+        st.colour_a = st.saved_a = 11;
+        st.mirror_on = mirror ? 1 : 0;
+        program.build_ball_sprite();
+        program.redraw_work_area();
+    }
+    void pass() {
+        ++program.state().passes;
+        try {
+            program.step_and_stamp();
+        } catch (const Failure&) {
+        }
+    }
+    Pixels screen() const {
+        return Pixels(machine.screen.pixels(), machine.screen.pixels() + kScreenPixels);
+    }
+};
+
+TEST_F(GifFiles, TheBuildUpPlaysBackAsRenderedWithThePaletteAndAnEndlessLoop) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirror" : "no mirror");
+        const fs::path path = dir / "build-up.gif";
+        Rendering r(mirror);
+        std::vector<Pixels> shown{r.screen()};
+        {
+            GifWriter gif(path.string());
+            gif.add_frame(shown.back().data(), 0);
+            for (int k = 1; k <= 120; ++k) {
+                r.pass();
+                if (k % 4) continue;
+                shown.push_back(r.screen());
+                gif.add_frame(shown.back().data(), steps(5555 * k));
+            }
+            gif.finish(steps(5555 * 120) + 3 * kTicksPerSecond);
+        }
+        const Film film = read_film(path);
+        EXPECT_EQ(film.version, "GIF89a");
+        EXPECT_EQ(film.width, 640);
+        EXPECT_EQ(film.height, 480);
+        EXPECT_EQ(film.colour_bits, 4);
+        EXPECT_EQ(film.palette, std::vector<std::uint32_t>(kPalette.begin(), kPalette.end()));
+        EXPECT_TRUE(film.loops_for_ever);
+        ASSERT_EQ(film.frames.size(), shown.size());
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const Frame& f = film.frames[i];
+            EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << "frame " << i;
+            EXPECT_FALSE(f.transparent) << "frame " << i;
+            EXPECT_TRUE(f.canvas == shown[i]) << "frame " << i << " shows another picture";
+            if (i == 0) {
+                EXPECT_EQ(f.width * f.height, kScreenPixels);
+            } else {
+                // Four passes of stamps, never the whole screen.
+                EXPECT_LT(f.width * f.height, kScreenPixels / 4) << "frame " << i;
+            }
+        }
+        EXPECT_TRUE(film.frames.back().canvas == r.screen());
+        // Four passes of 55.55 ms are 22.22 hundredths; the last picture is held three seconds.
+        EXPECT_EQ(film.total_delay(), rounded_cs(5555 * 120) + 300);
+        EXPECT_EQ(film.frames.back().delay, 300);
+        const Frame& before_last = film.frames[film.frames.size() - 2];
+        EXPECT_EQ(before_last.delay, rounded_cs(5555 * 120) - rounded_cs(5555 * 116));
+    }
+}
+
+// The delays follow the exact times: each one is the difference of two rounded times, so a long
+// film never drifts from its clock.
+TEST_F(GifFiles, DelaysAreRoundedTimesWithoutDrift) {
+    struct Case {
+        const char* name;
+        std::int64_t steps_per_frame;  // of 10 us
+        int frames;
+        std::vector<int> first_delays;
+    };
+    const Case cases[] = {
+        // 5.555, 11.11, 16.665, 22.22, 27.775, 33.33, 38.885, 44.44, 49.995, 55.55 hundredths
+        {"55.55 ms a pass, a frame a pass", 5555, 1000, {6, 5, 6, 5, 6, 5, 6, 5, 6, 6}},
+        // 16.665, 33.33, 49.995, 66.66
+        {"55.55 ms a pass, a frame every 3 passes", 3 * 5555, 400, {17, 16, 17, 17}},
+        {"1 ms a pass, a frame every 25 passes", 25 * 100, 400, {3, 2, 3, 2}},
+        // 3.7, 7.4, 11.1, 14.8
+        {"1 ms a pass, a frame every 37 passes", 37 * 100, 400, {4, 3, 4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "film.gif";
+        {
+            GifWriter gif(path.string(), 16, 8);
+            for (int k = 0; k < c.frames; ++k)
+                gif.add_frame(small_frame(k).data(), steps(k * c.steps_per_frame));
+            gif.finish(steps(c.frames * c.steps_per_frame));
+        }
+        const Film film = read_film(path);
+        ASSERT_EQ(film.frames.size(), static_cast<std::size_t>(c.frames));
+        for (std::size_t k = 0; k < c.first_delays.size(); ++k)
+            EXPECT_EQ(film.frames[k].delay, c.first_delays[k]) << "frame " << k;
+        for (int k = 0; k < c.frames; ++k) {
+            const int expected = static_cast<int>(rounded_cs((k + 1) * c.steps_per_frame) -
+                                                  rounded_cs(k * c.steps_per_frame));
+            ASSERT_EQ(film.frames[k].delay, expected) << "frame " << k;
+            ASSERT_TRUE(film.frames[k].canvas == small_frame(k)) << "frame " << k;
+        }
+        EXPECT_EQ(film.total_delay(), rounded_cs(c.frames * c.steps_per_frame));
+    }
+}
+
+// Players show a delay of 0 or 1 hundredth as a tenth of a second. Frames closer together than
+// two hundredths give way to the next one; the film keeps its clock, and every picture shown is
+// the latest one given before the next shown picture begins.
+TEST_F(GifFiles, FramesShorterThanTwoHundredthsGiveWayToTheNext) {
+    struct Case {
+        const char* name;
+        std::int64_t steps_per_frame;
+        int frames;
+    };
+    const Case cases[] = {
+        {"7 ms frames", 700, 300},
+        {"1 ms frames", 100, 300},
+        {"15 ms frames", 1500, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "fast.gif";
+        std::vector<std::int64_t> starts;  // hundredths of a second
+        {
+            GifWriter gif(path.string(), 16, 8);
+            for (int k = 0; k < c.frames; ++k) {
+                gif.add_frame(small_frame(k).data(), steps(k * c.steps_per_frame));
+                starts.push_back(rounded_cs(k * c.steps_per_frame));
+            }
+            gif.finish(steps(c.frames * c.steps_per_frame));
+        }
+        const std::int64_t end = rounded_cs(c.frames * c.steps_per_frame);
+        const Film film = read_film(path);
+        ASSERT_FALSE(film.frames.empty());
+        EXPECT_EQ(film.total_delay(), end);
+        std::int64_t t = 0;
+        for (std::size_t j = 0; j < film.frames.size(); ++j) {
+            const Frame& f = film.frames[j];
+            EXPECT_GE(f.delay, kGifMinDelay) << "frame " << j;
+            const std::int64_t next = t + f.delay;
+            // The latest frame given that starts before the next shown frame.
+            int latest = 0;
+            for (int k = 0; k < c.frames; ++k)
+                if (starts[k] < next || (j + 1 == film.frames.size())) latest = k;
+            EXPECT_TRUE(f.canvas == small_frame(latest)) << "frame " << j << " at " << t;
+            t = next;
+        }
+    }
+}
+
+TEST_F(GifFiles, EachFrameStoresOnlyTheRectangleThatChanged) {
+    const fs::path path = dir / "rects.gif";
+    Pixels a(kScreenPixels, 3);
+    Pixels b = a, c, d;
+    b[50 * kScreenWidth + 100] = 9;  // one pixel
+    c = b;
+    c[10 * kScreenWidth + 600] = 1;  // two apart: their bounding rectangle
+    c[400 * kScreenWidth + 20] = 2;
+    d = c;
+    d[0] = 7;  // the corner
+    {
+        GifWriter gif(path.string());
+        gif.add_frame(a.data(), 0);
+        gif.add_frame(b.data(), kTicksPerSecond);
+        gif.add_frame(b.data(), 2 * kTicksPerSecond);  // unchanged: b shown longer
+        gif.add_frame(c.data(), 3 * kTicksPerSecond);
+        gif.add_frame(d.data(), 4 * kTicksPerSecond);
+        gif.finish(5 * kTicksPerSecond);
+    }
+    const Film film = read_film(path);
+    ASSERT_EQ(film.frames.size(), 4u);
+    struct Expected {
+        int left, top, width, height, delay;
+    };
+    const Expected expected[] = {
+        {0, 0, 640, 480, 100}, {100, 50, 1, 1, 200}, {20, 10, 581, 391, 100}, {0, 0, 1, 1, 100}};
+    const Pixels* pictures[] = {&a, &b, &c, &d};
+    for (int i = 0; i < 4; ++i) {
+        const Frame& f = film.frames[i];
+        EXPECT_EQ(f.left, expected[i].left) << "frame " << i;
+        EXPECT_EQ(f.top, expected[i].top) << "frame " << i;
+        EXPECT_EQ(f.width, expected[i].width) << "frame " << i;
+        EXPECT_EQ(f.height, expected[i].height) << "frame " << i;
+        EXPECT_EQ(f.delay, expected[i].delay) << "frame " << i;
+        EXPECT_TRUE(f.canvas == *pictures[i]) << "frame " << i;
+    }
+}
+
+// A picture that comes back before anything was shown, or a hold longer than one GIF delay, is
+// carried by one-pixel frames that change nothing.
+TEST_F(GifFiles, NoOpFramesCarryWhatOneFrameCannot) {
+    const fs::path path = dir / "long.gif";
+    const Pixels a = small_frame(1), b = small_frame(2);
+    {
+        GifWriter gif(path.string(), 16, 8);
+        gif.add_frame(a.data(), 0);
+        gif.add_frame(b.data(), steps(3000));  // 3 hundredths: stored
+        gif.add_frame(b.data(), steps(4000));
+        gif.add_frame(a.data(), steps(10000));  // 10: a again ...
+        gif.add_frame(b.data(), steps(10500));  // ... but b comes back within one hundredth
+        gif.finish(steps(20000) + 700 * kTicksPerSecond);  // 20 hundredths and 700 s more
+    }
+    const Film film = read_film(path);
+    EXPECT_EQ(film.total_delay(), 20 + 70000);
+    ASSERT_GE(film.frames.size(), 4u);
+    EXPECT_EQ(film.frames[0].delay, 3);
+    EXPECT_EQ(film.frames[1].delay, 7);
+    EXPECT_TRUE(film.frames[1].canvas == b);
+    for (std::size_t i = 2; i < film.frames.size(); ++i) {
+        const Frame& f = film.frames[i];
+        EXPECT_EQ(f.width * f.height, 1) << "frame " << i;
+        EXPECT_TRUE(f.canvas == b) << "frame " << i;
+        EXPECT_GE(f.delay, kGifMinDelay) << "frame " << i;
+        EXPECT_LE(f.delay, kGifMaxDelay) << "frame " << i;
+    }
+}
+
+TEST_F(GifFiles, TheFileAppearsWholeOnFinishAndNeverHalfWritten) {
+    const fs::path path = dir / "film.gif";
+    std::ofstream(path) << "old";
+    const Pixels a = small_frame(1), b = small_frame(2);
+    {
+        GifWriter gif(path.string(), 16, 8);
+        gif.add_frame(a.data(), 0);
+        gif.add_frame(b.data(), kTicksPerSecond);
+        std::stringstream before;
+        before << std::ifstream(path).rdbuf();
+        EXPECT_EQ(before.str(), "old");
+        EXPECT_EQ(files().size(), 2u);  // the target and the temporary file beside it
+        gif.finish(2 * kTicksPerSecond);
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{"film.gif"});
+    EXPECT_EQ(read_film(path).frames.size(), 2u);
+
+    // Given up before the end: the old file stays and nothing else is left.
+    {
+        GifWriter gif(path.string(), 16, 8);
+        gif.add_frame(a.data(), 0);
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{"film.gif"});
+    EXPECT_EQ(read_film(path).frames.size(), 2u);
+}
+
+TEST_F(GifFiles, FailuresNameTheFileAndLeaveNothing) {
+    const std::string missing = (dir / "no-such-folder" / "film.gif").string();
+    try {
+        GifWriter gif(missing);
+        FAIL() << "a writer into a missing folder";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+            << e.what();
+    }
+
+    // A full device: the error comes at the latest with finish(), naming the file.
+    if (fs::exists("/dev/full")) {
+        const Pixels a = small_frame(1);
+        try {
+            GifWriter gif("/dev/full", 16, 8);
+            gif.add_frame(a.data(), 0);
+            gif.finish(kTicksPerSecond);
+            FAIL() << "a film written to a full device";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+        }
+    }
+
+    const Pixels a = small_frame(1);
+    GifWriter gif((dir / "film.gif").string(), 16, 8);
+    gif.add_frame(a.data(), kTicksPerSecond);
+    EXPECT_THROW(gif.add_frame(a.data(), kTicksPerSecond - 1), std::invalid_argument);
+    EXPECT_THROW(gif.finish(0), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace mustrina
