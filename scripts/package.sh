@@ -47,7 +47,7 @@ version=$(dpkg-deb -f "$deb" Version)
 unpacked=$out/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 for p in mustrina mustrina-render mustrina-replay; do
-  got=$("$unpacked/usr/bin/$p" --version)
+  got=$("$unpacked/usr/games/$p" --version)
   [ "$got" = "$p $version" ] || { echo "$p --version: '$got', package: $version" >&2; exit 1; }
 done
 rm -rf "$unpacked" "$out/src"
