@@ -40,7 +40,10 @@ export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}"
 
 changes=$(echo "$out"/mustrina_*_"$(dpkg --print-architecture)".changes)
 deb=$(echo "$out"/mustrina_*_"$(dpkg --print-architecture)".deb)
-[ -f "$changes" ] && [ -f "$deb" ] || { echo "no single .deb and .changes in $out" >&2; exit 1; }
+if [ ! -f "$changes" ] || [ ! -f "$deb" ]; then
+  echo "no single .deb and .changes in $out" >&2
+  exit 1
+fi
 
 # Every program must report the version that the package carries.
 version=$(dpkg-deb -f "$deb" Version)
