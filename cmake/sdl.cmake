@@ -22,7 +22,7 @@ if(MUSTRINA_TESTS AND TARGET test_sdl_keys)
   target_compile_definitions(test_sdl_keys PRIVATE MUSTRINA_HAVE_SDL_HOST=1)
 endif()
 
-if(MUSTRINA_TESTS AND TARGET mustrina-render)
+if(MUSTRINA_TESTS AND MUSTRINA_E2E AND TARGET mustrina-render)
   # Xvfb, the real window, keys from xdotool, screenshots against mustrina-render and the disk
   # audio driver's samples. Skips (77) where Xvfb, xdotool, ImageMagick or sox is missing.
   add_test(NAME e2e_window

@@ -4,20 +4,21 @@
 set -euo pipefail
 build=$1
 with_window=$2   # ON when the SDL program is built
+bindir=${3:-bin} # where the programs go below the prefix (the Debian package: games)
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr/local >/dev/null
 
 expected=(
-  usr/local/bin/mustrina-render
-  usr/local/bin/mustrina-replay
+  "usr/local/$bindir/mustrina-render"
+  "usr/local/$bindir/mustrina-replay"
   usr/local/share/applications/mustrina.desktop
   usr/local/share/icons/hicolor/128x128/apps/mustrina.png
   usr/local/share/man/man1/mustrina-render.1
   usr/local/share/man/man1/mustrina-replay.1
   usr/local/share/man/man6/mustrina.6
 )
-[ "$with_window" = ON ] && expected+=(usr/local/bin/mustrina)
+[ "$with_window" = ON ] && expected+=("usr/local/$bindir/mustrina")
 want=$(printf '%s\n' "${expected[@]}" | sort)
 got=$(cd "$dest" && find . -type f -o -type l | sed 's|^\./||' | sort)
 if [ "$want" != "$got" ]; then
@@ -29,7 +30,7 @@ for page in "$dest"/usr/local/share/man/man*/*; do
   [ -z "$out" ] || { echo "man -l $page: $out"; exit 1; }
 done
 desktop-file-validate "$dest/usr/local/share/applications/mustrina.desktop"
-for p in "$dest"/usr/local/bin/*; do
+for p in "$dest/usr/local/$bindir"/*; do
   "$p" --version | grep -q '^mustrina' || { echo "$p --version"; exit 1; }
   "$p" --help >/dev/null || { echo "$p --help"; exit 1; }
 done

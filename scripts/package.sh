@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package the Debian way (dpkg-buildpackage -us -uc -b) from a clean copy of what
+# is committed, checks that the programs print the package's version, and runs lintian. The .deb,
+# .changes and .buildinfo land in build-deb/. As root it installs the packaging tools and the build
+# dependencies named in debian/control; as another user it prints the apt-get lines and stops.
+# DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES work as usual (default: parallel=$(nproc)).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+out=$top/build-deb
+
+scripts/packages.sh package
+if ! dpkg-checkbuilddeps 2>/dev/null; then
+  profiles=()
+  [ -n "${DEB_BUILD_PROFILES:-}" ] && profiles=(-P "${DEB_BUILD_PROFILES// /,}")
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing build dependencies. Run as root:" >&2
+    echo "  apt-get build-dep -y --no-install-recommends ${profiles[*]} $top" >&2
+    exit 1
+  fi
+  echo "Installing the build dependencies of debian/control" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >&2
+  apt-get build-dep -y -q --no-install-recommends "${profiles[@]}" "$top" >&2
+fi
+
+# A copy of HEAD, so that nothing from the working tree (build folders, local edits) gets in.
+rm -rf "$out"
+mkdir -p "$out/src"
+if git rev-parse --verify -q HEAD >/dev/null 2>&1; then
+  [ -z "$(git status --porcelain --untracked-files=no)" ] ||
+    echo "note: uncommitted changes are not in the package; it is built from HEAD" >&2
+  git archive --format=tar HEAD | tar -x -C "$out/src"
+else
+  tar -C "$top" --exclude=./.git --exclude='./build*' -cf - . | tar -x -C "$out/src"
+fi
+
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}"
+(cd "$out/src" && dpkg-buildpackage -us -uc -b)
+
+changes=$(echo "$out"/mustrina_*_"$(dpkg --print-architecture)".changes)
+deb=$(echo "$out"/mustrina_*_"$(dpkg --print-architecture)".deb)
+if [ ! -f "$changes" ] || [ ! -f "$deb" ]; then
+  echo "no single .deb and .changes in $out" >&2
+  exit 1
+fi
+
+# Every program must report the version that the package carries.
+version=$(dpkg-deb -f "$deb" Version)
+unpacked=$out/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+for p in mustrina mustrina-render mustrina-replay; do
+  got=$("$unpacked/usr/games/$p" --version)
+  [ "$got" = "$p $version" ] || { echo "$p --version: '$got', package: $version" >&2; exit 1; }
+done
+rm -rf "$unpacked" "$out/src"
+
+lintian --display-info --fail-on error,warning "$changes"
+echo "package ok: $deb"
