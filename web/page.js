@@ -140,6 +140,7 @@ registerProcessor('mustrina-tones', MustrinaTones);
 `;
   let audio = null;
   let audioOpening = false;
+  let audibleSamples = 0;
 
   function openAudio() {
     if (audio || audioOpening || !running) return;
@@ -181,7 +182,10 @@ registerProcessor('mustrina-tones', MustrinaTones);
     const playing = (audio.ctx.currentTime - audio.origin - AUDIO_LEAD) * audio.rate;
     if (first + samples.length < playing) return;
     const floats = new Float32Array(samples.length);
-    for (let i = 0; i < samples.length; ++i) floats[i] = samples[i] / 32768;
+    for (let i = 0; i < samples.length; ++i) {
+      floats[i] = samples[i] / 32768;
+      if (samples[i] !== 0) ++audibleSamples;
+    }
     audio.node.port.postMessage({ start: first, samples: floats }, [floats.buffer]);
   }
 
@@ -198,9 +202,11 @@ registerProcessor('mustrina-tones', MustrinaTones);
     if (!running) return false;
     if (document.activeElement === canvas) return true;
     if (BROWSER_KEYS.has(event.code)) return false;
-    // A button with the focus takes Enter and Space for itself.
+    // A button with the focus takes Enter for itself (and Space, above).
     const target = event.target;
-    return !(target && target.closest && target.closest('button, a, input, select, textarea'));
+    const control = target && target.closest && target.closest('button, a, input, select, textarea');
+    return !(control && (event.code === 'Enter' || event.code === 'NumpadEnter' ||
+      control.matches('input, select, textarea')));
   }
 
   document.addEventListener('keydown', (event) => {
@@ -392,6 +398,9 @@ registerProcessor('mustrina-tones', MustrinaTones);
     printed: () => Uint8Array.from(printed),
     // When the first frame was drawn, in milliseconds since the page was opened.
     firstFrame: () => firstFrameAt,
+    // The audio output: its sample rate (0 until a key or click has opened it) and how many
+    // samples that were not silent it has been given.
+    sound: () => ({ rate: audio ? audio.rate : 0, audible: audibleSamples }),
     running: () => running,
     ended: () => hasEnded,
   };
