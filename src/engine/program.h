@@ -31,7 +31,7 @@ struct ProgramOptions {
     bool intro = true;  // show the intro at start-up
     // Runs once when start-up has finished (after the intro), before the first redraw: where a
     // host's program sets a pattern that it was given from outside.
-    std::function<void(Program&)> after_start_up;
+    std::function<void(Program&)> after_start_up{};
 };
 
 class Program {
