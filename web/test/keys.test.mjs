@@ -103,6 +103,27 @@ describe('the keyboard', () => {
     await page.close();
   });
 
+  test('the screen is scaled by whole numbers and goes full screen and back', async () => {
+    const page = await openPage(browser, server, '', { viewport: { width: 1400, height: 1100 } });
+    const size = () => page.$eval('#screen', (c) => [c.style.width, c.style.height]);
+    // 1400 x 1100 less the button bar: twice the size, with black around it.
+    assert.deepEqual(await size(), ['1280px', '960px']);
+    await page.setViewport({ width: 1000, height: 700 });
+    await waitFor(async () => (await size())[0] === '640px', 3000, 'scale 1');
+    await page.click('#fullscreen');
+    await waitFor(() => page.evaluate(() => document.fullscreenElement?.id === 'stage'),
+      3000, 'full screen');
+    // The focus is back on the screen, where Alt+Enter leaves full screen as in the window.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await waitFor(() => page.evaluate(() => document.fullscreenElement === null), 3000,
+      'the end of full screen');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('Escape ends the program; the page offers to start again', async () => {
     const page = await openPage(browser, server, 'x=4&y=4');
     await page.keyboard.press('F2');
