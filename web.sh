@@ -25,7 +25,7 @@ cmake -S web -B build-web/wasm -DCMAKE_BUILD_TYPE=Release \
   -DMUSTRINA_ICON="$PWD/build-web/native/mustrina.png" \
   -DMUSTRINA_SITE_DIR="$PWD/build-web/site" >/dev/null
 cmake --build build-web/wasm -j"$(nproc)"
-echo "The site: build-web/site/ ($(du -sb build-web/site | cut -f1) bytes)"
+echo "The site: build-web/site/ ($(cat build-web/site/* | wc -c) bytes)"
 
 [ "$serve" = 1 ] || exit 0
 exec node web/serve.mjs build-web/site 8640

@@ -160,10 +160,32 @@ TEST(WebAddress, ReadsEachValueAndIgnoresEachBadOne) {
     EXPECT_TRUE(*p.mirror);
     EXPECT_FALSE(*p.colour);
 
-    for (const char* bad :
-         {"x=0", "x=41", "y=-1", "y=+5", "h=21", "a=0", "a=16", "b=4", "b=23", "s=0", "s=23",
-          "x=1.5", "x=", "x", "i=16", "i=-1", "i=1..5", "i=.", "tile=ab", "tile=%E2%82%AC%41%42",
-          "tile=1234567890123", "tile=%4", "tile=%zz1", "mirror=2", "colour=on", "zoom=2"}) {
+    for (const char* bad : {"x=0",
+                            "x=41",
+                            "y=-1",
+                            "y=+5",
+                            "h=21",
+                            "a=0",
+                            "a=16",
+                            "b=4",
+                            "b=23",
+                            "s=0",
+                            "s=23",
+                            "x=1.5",
+                            "x=",
+                            "x",
+                            "i=16",
+                            "i=-1",
+                            "i=1..5",
+                            "i=.",
+                            "tile=ab",
+                            "tile=%E2%82%AC%41%42",
+                            "tile=1234567890123",
+                            "tile=%4",
+                            "tile=%zz1",
+                            "mirror=2",
+                            "colour=on",
+                            "zoom=2"}) {
         const PatternAddress q = read_pattern_address(bad);
         EXPECT_TRUE(q.empty()) << bad;
         ASSERT_EQ(q.ignored.size(), 1u) << bad;

@@ -56,7 +56,8 @@ int main() {
     char* fragment = web_page_address();
     const PatternAddress given = read_pattern_address(fragment ? fragment : "");
     std::free(fragment);
-    for (const std::string& line : given.ignored) std::fprintf(stderr, "mustrina: address: %s\n", line.c_str());
+    for (const std::string& line : given.ignored)
+        std::fprintf(stderr, "mustrina: address: %s\n", line.c_str());
 
     ProgramOptions options;
     options.after_start_up = [given](Program& program) {

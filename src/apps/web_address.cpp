@@ -102,9 +102,9 @@ struct NumberField {
 };
 
 constexpr NumberField kNumbers[] = {
-    {"x", &PatternAddress::x, 1, 40},  {"y", &PatternAddress::y, 1, 40},
-    {"h", &PatternAddress::h, 0, 20},  {"a", &PatternAddress::a, 1, 15},
-    {"b", &PatternAddress::b, 5, 22},  {"s", &PatternAddress::s, 1, 22},
+    {"x", &PatternAddress::x, 1, 40}, {"y", &PatternAddress::y, 1, 40},
+    {"h", &PatternAddress::h, 0, 20}, {"a", &PatternAddress::a, 1, 15},
+    {"b", &PatternAddress::b, 5, 22}, {"s", &PatternAddress::s, 1, 22},
 };
 
 // Reads one name=value pair into p; the reason when it is ignored.
@@ -153,8 +153,8 @@ PatternAddress read_pattern_address(std::string_view fragment) {
         if (part.empty()) continue;
         const std::size_t eq = part.find('=');
         const auto name = percent_decoded(part.substr(0, eq));
-        const auto value =
-            eq == std::string_view::npos ? std::optional<std::string>{} : percent_decoded(part.substr(eq + 1));
+        const auto value = eq == std::string_view::npos ? std::optional<std::string>{}
+                                                        : percent_decoded(part.substr(eq + 1));
         // Shown as it stands in the address, which cannot hold a line break.
         const std::string shown(part);
         if (!name || !value) {
@@ -172,8 +172,8 @@ std::string pattern_address(const ProgramState& st) {
     const bool off = st.colour_off == 1;
     const float i = off ? st.saved_i : st.colour_i;
     const float a = off ? st.saved_a : st.colour_a;
-    std::string out = "x=" + number(st.param_x) + "&y=" + number(st.param_y) +
-                      "&h=" + number(st.param_h);
+    std::string out =
+        "x=" + number(st.param_x) + "&y=" + number(st.param_y) + "&h=" + number(st.param_h);
     if (st.tile_text.empty())
         out += "&i=" + number(i);
     else

@@ -39,7 +39,8 @@ int main() {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (run == 0 || seconds < best) best = seconds;
         checksum = 0;
-        for (int i = 0; i < kScreenPixels; ++i) checksum = checksum * 31 + machine.screen.pixels()[i];
+        for (int i = 0; i < kScreenPixels; ++i)
+            checksum = checksum * 31 + machine.screen.pixels()[i];
     }
     std::printf("stamp_bench: %lld passes in %.4f s: %.0f passes/s, screen %08x\n",
                 static_cast<long long>(passes), best, static_cast<double>(passes) / best, checksum);

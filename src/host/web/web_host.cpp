@@ -171,7 +171,8 @@ void WebHost::pump_audio() {
     // The stream runs as far as the audio clock has come; the page plays it a fixed lead later.
     const auto target = static_cast<std::int64_t>((web_host_audio_time() - audio_origin_) * rate_);
     while (wave_->position() < target) {
-        const auto n = static_cast<int>(std::min<std::int64_t>(kAudioChunk, target - wave_->position()));
+        const auto n =
+            static_cast<int>(std::min<std::int64_t>(kAudioChunk, target - wave_->position()));
         samples_.resize(static_cast<std::size_t>(n));
         const double first = static_cast<double>(wave_->position());
         wave_->render(samples_.data(), n, spans_);
@@ -185,8 +186,8 @@ Ticks WebHost::sound_now() {
     if (wave_) {
         // Everything up to the stream position has been handed to the page; between renderings
         // the clock runs on with the host clock, and it never goes back.
-        const auto rendered = static_cast<Ticks>(static_cast<__int128>(wave_->position()) *
-                                                 kTicksPerSecond / rate_);
+        const auto rendered =
+            static_cast<Ticks>(static_cast<__int128>(wave_->position()) * kTicksPerSecond / rate_);
         t = sound_origin_ + rendered + std::max<Ticks>(0, now() - pumped_at_);
     }
     t = std::max(t, last_sound_now_);
@@ -227,7 +228,8 @@ void WebHost::tone_queued(const TonePart& part) {
 void WebHost::sound_stopped(Ticks at) {
     if (!wave_) return;
     const auto s = static_cast<std::int64_t>(
-        (static_cast<__int128>(at - sound_origin_) * rate_ + kTicksPerSecond / 2) / kTicksPerSecond);
+        (static_cast<__int128>(at - sound_origin_) * rate_ + kTicksPerSecond / 2) /
+        kTicksPerSecond);
     while (!spans_.empty() && spans_.back().start >= s) spans_.pop_back();
     for (SoundSpan& span : spans_) span.end = std::min(span.end, s);
 }

@@ -21,7 +21,7 @@
 namespace mustrina {
 
 class WebHost final : public Host {
-public:
+  public:
     WebHost();
     ~WebHost() override;
     WebHost(const WebHost&) = delete;
@@ -58,7 +58,7 @@ public:
     // Each part queued to the tone generator.
     std::function<void(const TonePart&)> on_tone;
 
-private:
+  private:
     void queue_key(const KeyString& key);
     // Gives the page its thread for up to `ms` milliseconds (0: only to let it run its tasks).
     void yield(double ms, bool wake_on_key);
@@ -89,7 +89,7 @@ private:
 
 // The web edition's printer: always ready; the page turns the bytes into printable pages.
 class WebPrinter final : public PrinterDevice {
-public:
+  public:
     void send(std::string_view bytes) override;
 };
 

@@ -24,16 +24,36 @@ struct CodeName {
 
 // Keys with a fixed meaning on every layout: they never type a character.
 constexpr CodeName kFixedKeys[] = {
-    {"Escape", "Esc"},         {"Enter", "Enter"},         {"Backspace", "Backspace"},
-    {"Tab", "Tab"},            {"ArrowUp", "Up"},          {"ArrowDown", "Down"},
-    {"ArrowLeft", "Left"},     {"ArrowRight", "Right"},    {"Home", "Home"},
-    {"End", "End"},            {"PageUp", "PgUp"},         {"PageDown", "PgDn"},
-    {"Insert", "Ins"},         {"Delete", "Del"},          {"F1", "F1"},
-    {"F2", "F2"},              {"F3", "F3"},               {"F4", "F4"},
-    {"F5", "F5"},              {"F6", "F6"},               {"F7", "F7"},
-    {"F8", "F8"},              {"F9", "F9"},               {"F10", "F10"},
-    {"F11", "F11"},            {"F12", "F12"},             {"NumpadDivide", "KP/"},
-    {"NumpadMultiply", "KP*"}, {"NumpadSubtract", "KP-"},  {"NumpadAdd", "KP+"},
+    {"Escape", "Esc"},
+    {"Enter", "Enter"},
+    {"Backspace", "Backspace"},
+    {"Tab", "Tab"},
+    {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},
+    {"ArrowLeft", "Left"},
+    {"ArrowRight", "Right"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "PgUp"},
+    {"PageDown", "PgDn"},
+    {"Insert", "Ins"},
+    {"Delete", "Del"},
+    {"F1", "F1"},
+    {"F2", "F2"},
+    {"F3", "F3"},
+    {"F4", "F4"},
+    {"F5", "F5"},
+    {"F6", "F6"},
+    {"F7", "F7"},
+    {"F8", "F8"},
+    {"F9", "F9"},
+    {"F10", "F10"},
+    {"F11", "F11"},
+    {"F12", "F12"},
+    {"NumpadDivide", "KP/"},
+    {"NumpadMultiply", "KP*"},
+    {"NumpadSubtract", "KP-"},
+    {"NumpadAdd", "KP+"},
     {"NumpadEnter", "KPEnter"},
 };
 
@@ -51,10 +71,10 @@ struct KeypadDigit {
 };
 
 constexpr KeypadDigit kKeypadDigits[] = {
-    {"Numpad0", 0, "Ins"},  {"Numpad1", 1, "End"},   {"Numpad2", 2, "Down"},
-    {"Numpad3", 3, "PgDn"}, {"Numpad4", 4, "Left"},  {"Numpad5", 5, "KP5"},
-    {"Numpad6", 6, "Right"}, {"Numpad7", 7, "Home"}, {"Numpad8", 8, "Up"},
-    {"Numpad9", 9, "PgUp"}, {"NumpadDecimal", -1, "Del"},
+    {"Numpad0", 0, "Ins"},   {"Numpad1", 1, "End"},        {"Numpad2", 2, "Down"},
+    {"Numpad3", 3, "PgDn"},  {"Numpad4", 4, "Left"},       {"Numpad5", 5, "KP5"},
+    {"Numpad6", 6, "Right"}, {"Numpad7", 7, "Home"},       {"Numpad8", 8, "Up"},
+    {"Numpad9", 9, "PgUp"},  {"NumpadDecimal", -1, "Del"},
 };
 
 const KeypadDigit* keypad_digit(std::string_view code) {
@@ -85,9 +105,9 @@ int typing_key_scan(std::string_view code) {
         int scan;
     };
     constexpr CodeScan kPlaces[] = {
-        {"Minus", 12},     {"Equal", 13},     {"BracketLeft", 26}, {"BracketRight", 27},
-        {"Semicolon", 39}, {"Quote", 40},     {"Backquote", 41},   {"Backslash", 43},
-        {"IntlHash", 43},  {"Comma", 51},     {"Period", 52},      {"Slash", 53},
+        {"Minus", 12},     {"Equal", 13},         {"BracketLeft", 26}, {"BracketRight", 27},
+        {"Semicolon", 39}, {"Quote", 40},         {"Backquote", 41},   {"Backslash", 43},
+        {"IntlHash", 43},  {"Comma", 51},         {"Period", 52},      {"Slash", 53},
         {"Space", 57},     {"IntlBackslash", 86},
     };
     for (const CodeScan& p : kPlaces)
@@ -97,13 +117,12 @@ int typing_key_scan(std::string_view code) {
 
 bool is_modifier(std::string_view code, std::string_view key) {
     constexpr std::string_view kModifiers[] = {
-        "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",  "AltRight",
-        "MetaLeft",  "MetaRight",  "OSLeft",      "OSRight",      "CapsLock", "NumLock",
-        "ScrollLock"};
+        "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft",
+        "AltRight",  "MetaLeft",   "MetaRight",   "OSLeft",       "OSRight",
+        "CapsLock",  "NumLock",    "ScrollLock"};
     for (std::string_view m : kModifiers)
         if (code == m) return true;
-    return key == "AltGraph" || key == "Shift" || key == "Control" || key == "Alt" ||
-           key == "Meta";
+    return key == "AltGraph" || key == "Shift" || key == "Control" || key == "Alt" || key == "Meta";
 }
 
 // The one character that `key` names, if it names one (not "Enter", "Dead", "Unidentified").
