@@ -12,8 +12,9 @@
     0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
   ];
-  // How far behind the audio clock the stream is played: room for a timer that fires late.
-  const AUDIO_LEAD = 0.06;
+  // How long before it is played each part of the stream is made: room for a timer that fires
+  // late.
+  const AUDIO_LEAD = 0.04;
   // Keys that the browser would take for itself; they reach the program only while the screen
   // has the focus.
   const BROWSER_KEYS = new Set([
@@ -110,8 +111,8 @@
 
   // --- Sound. The browser allows it only after a key or a click: the first one opens the
   // output. The host renders the stream as far as the audio clock has come; the worklet plays
-  // stream sample k at audio frame base + k, so the sound keeps a fixed lead behind the clock,
-  // and samples that come too late are dropped instead of delaying everything after them.
+  // stream sample k at audio frame base + k, so the sound keeps a fixed distance behind the
+  // clock, and samples that come too late are dropped instead of delaying all after them.
   const WORKLET = `
 class MustrinaTones extends AudioWorkletProcessor {
   constructor() {
@@ -164,22 +165,35 @@ registerProcessor('mustrina-tones', MustrinaTones);
         return ctx.resume().then(() => node);
       })
       .then((node) => {
-        const origin = ctx.currentTime;
-        node.port.postMessage({ base: Math.round((origin + AUDIO_LEAD) * ctx.sampleRate) });
-        audio = { ctx: ctx, node: node, origin: origin, rate: ctx.sampleRate };
+        audio = { ctx: ctx, node: node, rate: ctx.sampleRate, last: 0 };
+        const origin = audioTime();
+        // The worklet works this far ahead of what is heard.
+        audio.ahead = Math.max(0, ctx.currentTime - origin);
+        audio.origin = origin;
+        node.port.postMessage({
+          base: Math.round((origin + audio.ahead + AUDIO_LEAD) * ctx.sampleRate),
+        });
         _web_audio_started(ctx.sampleRate, origin);
       })
       .catch((e) => console.warn('mustrina: no sound: ' + e.message));
   }
 
+  // The audio clock: the time of the sample being heard now. The context's own clock moves in
+  // steps of its output buffer (10 ms and more); between steps the page's clock carries it on.
   function audioTime() {
-    return audio ? audio.ctx.currentTime : 0;
+    if (!audio) return 0;
+    const stamp = audio.ctx.getOutputTimestamp ? audio.ctx.getOutputTimestamp() : null;
+    const t = stamp && stamp.performanceTime
+      ? stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000
+      : audio.ctx.currentTime;
+    audio.last = Math.max(audio.last, t);
+    return audio.last;
   }
 
   function audioPush(samples, first) {
     if (!audio) return;
     // Samples whose time has passed are not sent at all (after a long wait, say).
-    const playing = (audio.ctx.currentTime - audio.origin - AUDIO_LEAD) * audio.rate;
+    const playing = (audio.ctx.currentTime - audio.origin - audio.ahead - AUDIO_LEAD) * audio.rate;
     if (first + samples.length < playing) return;
     const floats = new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) {

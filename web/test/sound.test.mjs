@@ -80,3 +80,45 @@ test('tempo keys, an unknown key and the click sound as in the replay', async ()
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('the stream sent to the audio output plays the sweep at its pitches', async () => {
+  const page = await openPage(browser, server, '', { captureSound: true });
+  await page.keyboard.press('F2');
+  await sleep(500);
+  await page.keyboard.press('x');
+  await sleep(1200);
+  const { rate } = await page.evaluate(() => window.mustrina.sound());
+  const chunks = await page.evaluate(() => window.streamChunks);
+  assert.ok(rate > 0 && chunks.length > 0, 'no stream');
+  // The pieces follow one another without a gap or an overlap.
+  for (let i = 1; i < chunks.length; ++i)
+    assert.equal(chunks[i].start, chunks[i - 1].start + chunks[i - 1].samples.length);
+  const v = chunks.flatMap((c) => c.samples);
+  let first = -1;
+  let last = -1;
+  v.forEach((x, i) => {
+    if (Math.abs(x) > 0.01) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  });
+  assert.ok(first >= 0, 'the stream is silent');
+  // 13 tones from 800 Hz up to 2000 Hz, then 20 from 2000 Hz down to 100 Hz, each 6 periods of
+  // the 582.6 Hz sound clock, with nothing between them.
+  const tone = (6 * rate) / 582.6;
+  const length = (last - first + 1) / tone;
+  assert.ok(length > 0.92 * 33 && length < 1.08 * 33, `the sweep lasts ${length.toFixed(1)} tones`);
+  for (let k = 0; k < 33; ++k) {
+    const want = k < 13 ? 800 + 100 * k : 2000 - 100 * (k - 13);
+    if (want < 500) continue;
+    const from = Math.floor(first + (k + 0.2) * tone);
+    const to = Math.floor(first + (k + 0.8) * tone);
+    const crossings = [];
+    for (let i = from + 1; i <= to; ++i)
+      if (v[i - 1] < 0 && v[i] >= 0) crossings.push(i - 1 + v[i - 1] / (v[i - 1] - v[i]));
+    const got = ((crossings.length - 1) * rate) / (crossings.at(-1) - crossings[0]);
+    assert.ok(got > 0.95 * want && got < 1.05 * want, `tone ${k + 1} is ${got.toFixed(0)} Hz, not ${want}`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

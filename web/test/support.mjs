@@ -49,7 +49,7 @@ export async function startBrowser() {
 }
 
 // A new page of the site at `fragment`, with its console errors collected in page.errors.
-export async function openPage(browser, server, fragment = '', { viewport } = {}) {
+export async function openPage(browser, server, fragment = '', { viewport, captureSound } = {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.warnings = [];
@@ -70,6 +70,18 @@ export async function openPage(browser, server, fragment = '', { viewport } = {}
       window.printCalls += 1;
     };
   });
+  if (captureSound) {
+    // A copy of every piece of the stream that the page sends to its audio worklet.
+    await page.evaluateOnNewDocument(() => {
+      window.streamChunks = [];
+      const post = MessagePort.prototype.postMessage;
+      MessagePort.prototype.postMessage = function (message, transfer) {
+        if (message && message.samples instanceof Float32Array)
+          window.streamChunks.push({ start: message.start, samples: Array.from(message.samples) });
+        return post.call(this, message, transfer);
+      };
+    });
+  }
   await page.goto(server.url + (fragment ? '#' + fragment : ''));
   await waitFor(() => page.evaluate(() => window.mustrina && window.mustrina.running()),
     10000, 'the program to start');

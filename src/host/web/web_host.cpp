@@ -15,7 +15,7 @@ void web_host_sleep(double ms, int wake_on_key);
 // The screen has changed: the page draws these 307,200 colour indices at its next frame.
 void web_host_frame(const std::uint8_t* pixels);
 double web_host_time_of_day();
-// The audio clock in seconds (AudioContext.currentTime).
+// The audio clock in seconds: the context time of the sample being heard.
 double web_host_audio_time();
 void web_host_audio_push(const std::int16_t* samples, int count, double first_sample);
 void web_host_print(const char* bytes, int count);
@@ -33,9 +33,17 @@ constexpr Ticks kMinSleep = 2 * kMillisecond;
 constexpr Ticks kMaxRun = 8 * kMillisecond;
 // Waits end at least this often, so that a wait with no time limit never overflows a timer.
 constexpr Ticks kMaxSleep = 1000 * kMillisecond;
-// While sound plays, the stream is topped up this often; the page plays it some 60 ms behind
-// the audio clock, which leaves room for a late timer.
+// While sound plays, the stream is topped up this often; the page makes each part of it 40 ms
+// before it is played, which leaves room for a late timer.
 constexpr Ticks kAudioPump = 10 * kMillisecond;
+// How long the stream waits at the end of the queued sound for a tone that follows; less than
+// the time by which the page makes the stream ahead of playing it (40 ms), so nothing of it is
+// late.
+constexpr Ticks kQueueGrace = 20 * kMillisecond;
+// The browser's timers fire a millisecond or more late. A wait for the tone generator sleeps
+// until this much before its time and yields from then on: the next tone then follows the
+// last without a gap, as on the PC.
+constexpr Ticks kTimerSlack = 3 * kMillisecond;
 constexpr int kAudioChunk = 4096;
 // The band-limited square overshoots its level by up to 4/pi; 20 % as the window program's
 // default volume.
@@ -168,8 +176,14 @@ bool WebHost::sound_busy() const { return wave_ && (!spans_.empty() || !wave_->q
 
 void WebHost::pump_audio() {
     if (!wave_) return;
-    // The stream runs as far as the audio clock has come; the page plays it a fixed lead later.
-    const auto target = static_cast<std::int64_t>((web_host_audio_time() - audio_origin_) * rate_);
+    // The stream runs as far as the audio clock has come; the page plays it a little later.
+    auto target = static_cast<std::int64_t>((web_host_audio_time() - audio_origin_) * rate_);
+    // A program that waits for its tone to end may wake late to queue the next one: the stream
+    // waits for it a little at the end of what is queued instead of running on into a gap.
+    if (!spans_.empty()) {
+        const std::int64_t grace = rate_ * kQueueGrace / kTicksPerSecond;
+        target = std::min(target, std::max(spans_.back().end, target - grace));
+    }
     while (wave_->position() < target) {
         const auto n =
             static_cast<int>(std::min<std::int64_t>(kAudioChunk, target - wave_->position()));
@@ -196,14 +210,13 @@ Ticks WebHost::sound_now() {
 }
 
 void WebHost::wait_sound_until(Ticks sound_deadline) {
-    if (!wave_) {
-        wait_until(sound_deadline, false);
-        return;
-    }
     for (;;) {
         const Ticks s = sound_now();
         if (s >= sound_deadline) return;
-        wait_until(now() + (sound_deadline - s), false);
+        if (sound_deadline - s > kTimerSlack)
+            wait_until(now() + (sound_deadline - s) - kTimerSlack, false);
+        else
+            yield(0, false);
     }
 }
 

@@ -64,6 +64,7 @@ class WebHost final : public Host {
     void yield(double ms, bool wake_on_key);
     void yield_if_running_long();
     void offer_frame();
+    // Renders the stream as far as the audio clock has come.
     void pump_audio();
     bool sound_busy() const;
 
