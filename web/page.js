@@ -246,7 +246,10 @@ registerProcessor('mustrina-tones', MustrinaTones);
     if (running) _web_focus_lost();
   });
 
-  canvas.addEventListener('pointerdown', () => {
+  // A click on the screen, or on the black around it, gives the screen the focus.
+  stage.addEventListener('mousedown', (event) => {
+    if (event.target !== canvas && event.target !== stage) return;
+    event.preventDefault();
     canvas.focus();
     openAudio();
   });

@@ -96,7 +96,9 @@ describe('the keyboard', () => {
     assert.equal((await state(page)).tempo, 5555);
     await page.keyboard.press('k');
     await waitFor(async () => (await state(page)).click_on === 1, 3000, 'the click switch');
-    await page.focus('#screen');
+    // A click on the black beside the screen gives the screen the focus.
+    await page.mouse.click(20, 20);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     await page.keyboard.press('ArrowDown');
     await waitFor(async () => (await state(page)).tempo === 5926, 3000, 'cursor down');
     assert.deepEqual(page.errors, []);
