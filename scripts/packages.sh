@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a job needs are installed. As root it installs what is
 # missing with apt-get; otherwise it prints the exact command to run and stops.
-# Usage: scripts/packages.sh build|test|bench|fuzz|package
+# Usage: scripts/packages.sh build|test|bench|fuzz|package|web
 set -euo pipefail
 
 build=(g++ cmake make pkg-config libpng-dev libcli11-dev unifont libsdl2-dev libgif-dev libcairo2-dev
@@ -14,11 +14,17 @@ case "${1:-build}" in
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   # The Debian packaging tools; the build dependencies come from debian/control.
   package) wanted=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
-  *) echo "usage: $0 build|test|bench|fuzz|package" >&2; exit 2 ;;
+  # The web edition and its browser tests; the native tools make its font and icon.
+  web) wanted=("${build[@]}" emscripten nodejs npm chromium) ;;
+  *) echo "usage: $0 build|test|bench|fuzz|package|web" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${wanted[@]}"; do
+  # A Node.js from elsewhere brings its own npm, which Debian's npm package would conflict with.
+  if { [ "$p" = nodejs ] || [ "$p" = npm ]; } && command -v "${p%js}" >/dev/null 2>&1; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

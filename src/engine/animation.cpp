@@ -18,7 +18,10 @@ void Program::run() {
     try {
         for (;;) {
             try {
-                if (entry == Entry::StartUp) start_up();
+                if (entry == Entry::StartUp) {
+                    start_up();
+                    if (options_.after_start_up) options_.after_start_up(*this);
+                }
                 if (entry != Entry::Loop) {
                     redraw_work_area();
                     ++redraws_;

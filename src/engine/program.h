@@ -27,8 +27,13 @@ std::int64_t path_period(const ProgramState& state);
 // The handler chose to go on at the top of the animation loop.
 struct ResumeLoop {};
 
+class Program;
+
 struct ProgramOptions {
     bool intro = true;  // show the intro at start-up
+    // Runs once when start-up has finished (after the intro), before the first redraw: where a
+    // host's program sets a pattern that it was given from outside.
+    std::function<void(Program&)> after_start_up{};
 };
 
 class Program {

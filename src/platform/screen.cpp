@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -55,10 +56,17 @@ constexpr int kExactDigits = 120;
 // Magnitude of a finite non-zero value.
 Decimal exact_decimal(float value) {
     char text[kExactDigits + 16];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(double{value}),
-                                         std::chars_format::scientific, kExactDigits);
-    (void)ec;  // the buffer holds every digit and the exponent
-    const char* e = std::find(text, end, 'e');
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const char* end = std::to_chars(text, text + sizeof text, std::fabs(double{value}),
+                                    std::chars_format::scientific, kExactDigits)
+                          .ptr;  // the buffer holds every digit and the exponent
+#else
+    // A C++ library without floating-point to_chars (the web build's): printf's digits are
+    // exact as well, and with more digits than the value has there is nothing to round.
+    const char* end = text + std::snprintf(text, sizeof text, "%.*e", kExactDigits,
+                                           std::fabs(double{value}));
+#endif
+    const char* e = std::find(static_cast<const char*>(text), end, 'e');
     Decimal d;
     for (const char* c = text; c != e; ++c)
         if (*c != '.') d.digits.push_back(static_cast<std::uint8_t>(*c - '0'));

@@ -1,0 +1,207 @@
+#include "apps/web_address.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+
+namespace mustrina {
+
+namespace {
+
+// %XX sequences to bytes; nullopt for a "%" without two hex digits after it.
+std::optional<std::string> percent_decoded(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] != '%') {
+            out += text[k];
+            continue;
+        }
+        if (k + 2 >= text.size()) return std::nullopt;
+        const int hi = hex(text[k + 1]), lo = hex(text[k + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        k += 2;
+    }
+    return out;
+}
+
+std::string percent_encoded(std::string_view utf8) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : utf8) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+// A whole number of at most three digits in lo..hi.
+std::optional<float> whole_number(std::string_view text, int lo, int hi) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < lo || value > hi) return std::nullopt;
+    return static_cast<float>(value);
+}
+
+// Farbe I as the dialog may leave it: a number 0..15, with a fraction (".5") too.
+std::optional<float> fill_number(std::string_view text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    int points = 0, digits = 0;
+    for (char c : text) {
+        if (c == '.')
+            ++points;
+        else if (c >= '0' && c <= '9')
+            ++digits;
+        else
+            return std::nullopt;
+    }
+    if (points > 1 || digits == 0) return std::nullopt;
+    const float value = std::strtof(std::string(text).c_str(), nullptr);
+    if (!(value >= 0 && value <= 15)) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> switch_value(std::string_view text) {
+    if (text == "0") return false;
+    if (text == "1") return true;
+    return std::nullopt;
+}
+
+std::string number(float v) {
+    char buf[32];
+    if (std::floor(v) == v)
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
+    else
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
+
+struct NumberField {
+    std::string_view name;
+    std::optional<float> PatternAddress::*field;
+    int lo, hi;
+};
+
+constexpr NumberField kNumbers[] = {
+    {"x", &PatternAddress::x, 1, 40}, {"y", &PatternAddress::y, 1, 40},
+    {"h", &PatternAddress::h, 0, 20}, {"a", &PatternAddress::a, 1, 15},
+    {"b", &PatternAddress::b, 5, 22}, {"s", &PatternAddress::s, 1, 22},
+};
+
+// Reads one name=value pair into p; the reason when it is ignored.
+std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
+                                     const std::string& value) {
+    for (const NumberField& f : kNumbers) {
+        if (name != f.name) continue;
+        const auto v = whole_number(value, f.lo, f.hi);
+        if (!v)
+            return "it takes a whole number " + std::to_string(f.lo) + ".." + std::to_string(f.hi);
+        p.*(f.field) = v;
+        return std::nullopt;
+    }
+    if (name == "i") {
+        const auto v = fill_number(value);
+        if (!v) return "it takes a number 0..15";
+        p.i = v;
+        return std::nullopt;
+    }
+    if (name == "tile") {
+        const auto bytes = utf8_to_cp437(value);
+        if (!bytes) return "it takes 3..12 characters of code page 437";
+        if (bytes->size() < 3 || bytes->size() > 12)
+            return "it takes 3..12 characters of code page 437, not " +
+                   std::to_string(bytes->size());
+        p.tile = *bytes;
+        return std::nullopt;
+    }
+    if (name == "mirror" || name == "colour") {
+        const auto v = switch_value(value);
+        if (!v) return "it takes 0 or 1";
+        (name == "mirror" ? p.mirror : p.colour) = v;
+        return std::nullopt;
+    }
+    return std::string("no such value");
+}
+
+}  // namespace
+
+PatternAddress read_pattern_address(std::string_view fragment) {
+    PatternAddress p;
+    while (!fragment.empty()) {
+        const std::size_t amp = fragment.find('&');
+        const std::string_view part = fragment.substr(0, amp);
+        fragment = amp == std::string_view::npos ? std::string_view{} : fragment.substr(amp + 1);
+        if (part.empty()) continue;
+        const std::size_t eq = part.find('=');
+        const auto name = percent_decoded(part.substr(0, eq));
+        const auto value = eq == std::string_view::npos ? std::optional<std::string>{}
+                                                        : percent_decoded(part.substr(eq + 1));
+        // Shown as it stands in the address, which cannot hold a line break.
+        const std::string shown(part);
+        if (!name || !value) {
+            p.ignored.push_back("'" + shown + "' ignored: not name=value");
+            continue;
+        }
+        if (const auto why = read_pair(p, *name, *value))
+            p.ignored.push_back("'" + shown + "' ignored: " + *why);
+    }
+    return p;
+}
+
+std::string pattern_address(const ProgramState& st) {
+    // With the colour switch off the dialog's colours are the remembered ones.
+    const bool off = st.colour_off == 1;
+    const float i = off ? st.saved_i : st.colour_i;
+    const float a = off ? st.saved_a : st.colour_a;
+    std::string out =
+        "x=" + number(st.param_x) + "&y=" + number(st.param_y) + "&h=" + number(st.param_h);
+    if (st.tile_text.empty())
+        out += "&i=" + number(i);
+    else
+        out += "&tile=" + percent_encoded(cp437_to_utf8(st.tile_text));
+    out += "&a=" + number(a) + "&b=" + number(st.param_b) + "&s=" + number(st.param_s);
+    if (st.mirror_on == 1) out += "&mirror=1";
+    if (off) out += "&colour=0";
+    return out;
+}
+
+void set_pattern(Program& program, const PatternAddress& p) {
+    ProgramState& st = program.state();
+    if (p.x) st.param_x = *p.x;
+    if (p.y) st.param_y = *p.y;
+    if (p.h) st.param_h = *p.h;
+    if (p.b) st.param_b = *p.b;
+    if (p.s) st.param_s = *p.s;
+    if (p.i) st.colour_i = st.saved_i = *p.i;
+    if (p.a) st.colour_a = st.saved_a = *p.a;
+    if (p.tile) st.tile_text = *p.tile;
+    if (p.mirror) st.mirror_on = *p.mirror ? 1 : 0;
+    if (p.colour && !*p.colour) {
+        // As key F leaves it: the ball in Farbe I 0 and Farbe A 7, the colours remembered.
+        st.colour_off = 1;
+        st.colour_i = 0;
+        st.colour_a = 7;
+    }
+    program.build_ball_sprite();
+}
+
+}  // namespace mustrina

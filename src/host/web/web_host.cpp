@@ -1,0 +1,294 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input.h"
+#include "platform/screen.h"
+
+// The page's side of the host (web/library_web_host.js).
+extern "C" {
+// Gives the page its thread for `ms` milliseconds; with wake_on_key a key press ends it early.
+void web_host_sleep(double ms, int wake_on_key);
+// The screen has changed: the page draws these 307,200 colour indices at its next frame.
+void web_host_frame(const std::uint8_t* pixels);
+double web_host_time_of_day();
+// The audio clock in seconds: the context time of the sample being heard.
+double web_host_audio_time();
+void web_host_audio_push(const std::int16_t* samples, int count, double first_sample);
+void web_host_print(const char* bytes, int count);
+}
+
+namespace mustrina {
+
+namespace {
+
+constexpr Ticks kMillisecond = kTicksPerSecond / 1000;
+// A rest of the tempo delay shorter than this is not slept: the browser's timers are not that
+// fine, so the pass runs early and the schedule gives the time back on a later pass.
+constexpr Ticks kMinSleep = 2 * kMillisecond;
+// The program never keeps the page's thread longer than this, however much it has to catch up.
+constexpr Ticks kMaxRun = 8 * kMillisecond;
+// Waits end at least this often, so that a wait with no time limit never overflows a timer.
+constexpr Ticks kMaxSleep = 1000 * kMillisecond;
+// While sound plays, the stream is topped up this often; the page makes each part of it 40 ms
+// before it is played, which leaves room for a late timer.
+constexpr Ticks kAudioPump = 10 * kMillisecond;
+// How long the stream waits at the end of the queued sound for a tone that follows; less than
+// the time by which the page makes the stream ahead of playing it (40 ms), so nothing of it is
+// late.
+constexpr Ticks kQueueGrace = 20 * kMillisecond;
+// The browser's timers fire a millisecond or more late. A wait for the tone generator sleeps
+// until this much before its time and yields from then on: the next tone then follows the
+// last without a gap, as on the PC.
+constexpr Ticks kTimerSlack = 3 * kMillisecond;
+constexpr int kAudioChunk = 4096;
+// The band-limited square overshoots its level by up to 4/pi; 20 % as the window program's
+// default volume.
+constexpr float kVolume = 0.75f * 0.20f;
+
+// The PC's tone generator divides its input clock by a whole number.
+constexpr double kPitClock = 1193180.0;
+
+WebHost* g_current = nullptr;
+
+double ms_from_ticks(Ticks t) { return static_cast<double>(t) / static_cast<double>(kMillisecond); }
+
+}  // namespace
+
+WebHost::WebHost() : start_ms_(emscripten_get_now()) { g_current = this; }
+
+WebHost::~WebHost() {
+    if (g_current == this) g_current = nullptr;
+}
+
+WebHost* WebHost::current() { return g_current; }
+
+void WebHost::attach(KeyQueue& keys, const Screen& screen) {
+    keys_ = &keys;
+    screen_ = &screen;
+}
+
+Ticks WebHost::now() {
+    return static_cast<Ticks>(std::llround((emscripten_get_now() - start_ms_) * kMillisecond));
+}
+
+std::int64_t WebHost::time_of_day_hundredths() {
+    return static_cast<std::int64_t>(web_host_time_of_day()) % (24 * 360000);
+}
+
+// --- Waiting.
+
+void WebHost::yield(double ms, bool wake_on_key) {
+    offer_frame();
+    pump_audio();
+    if (on_yield) on_yield();
+    web_host_sleep(ms, wake_on_key ? 1 : 0);
+    last_yield_ = now();
+    pump_audio();
+}
+
+void WebHost::yield_if_running_long() {
+    if (now() - last_yield_ >= kMaxRun) yield(0, false);
+}
+
+bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
+    pressed_ = false;
+    for (;;) {
+        if (wake_on_key && pressed_) return true;
+        const Ticks t = now();
+        if (t >= deadline) {
+            yield_if_running_long();
+            return wake_on_key && pressed_;
+        }
+        Ticks until = std::min(deadline, t + kMaxSleep);
+        if (sound_busy()) until = std::min(until, t + kAudioPump);
+        yield(ms_from_ticks(until - t), wake_on_key);
+    }
+}
+
+void WebHost::delay(Ticks length) {
+    const Ticks t = now();
+    const Ticks due = schedule_.due(t, length);
+    if (due - t >= kMinSleep)
+        wait_until(due, false);
+    else
+        yield_if_running_long();
+    schedule_.resumed(now());
+}
+
+// --- Keys.
+
+void WebHost::queue_key(const KeyString& key) {
+    if (key.empty()) return;
+    if (keys_) keys_->push(key);  // beyond the queue's capacity the key is lost, as on the PC
+    pressed_ = true;
+}
+
+WebKeyResult WebHost::key_down(std::string_view code, std::string_view key, WebKeyModifiers mods,
+                               bool repeat) {
+    WebKeyResult r = translator_.key_down(code, key, mods, repeat);
+    if (r.press) pressed_ = true;
+    queue_key(r.key);
+    return r;
+}
+
+bool WebHost::key_up(std::string_view code) {
+    const KeyString key = translator_.key_up(code);
+    queue_key(key);
+    return !key.empty();
+}
+
+// --- Frames.
+
+void WebHost::offer_frame() {
+    if (!screen_ || screen_->generation() == offered_generation_) return;
+    offered_generation_ = screen_->generation();
+    web_host_frame(screen_->pixels());
+}
+
+void WebHost::finish() {
+    offer_frame();
+    if (!wave_) return;
+    pump_audio();
+    // The ramp of a sound that was cut off still has to reach the speaker.
+    samples_.resize(2 * static_cast<std::size_t>(wave_->ramp_samples() + SquareWave::kLag));
+    const double first = static_cast<double>(wave_->position());
+    wave_->render(samples_.data(), static_cast<int>(samples_.size()), spans_);
+    web_host_audio_push(samples_.data(), static_cast<int>(samples_.size()), first);
+}
+
+// --- Sound.
+
+void WebHost::audio_started(int sample_rate, double audio_time) {
+    if (wave_ || sample_rate <= 0) return;
+    const Ticks origin = sound_now();
+    rate_ = sample_rate;
+    audio_origin_ = audio_time;
+    sound_origin_ = origin;
+    wave_ = std::make_unique<SquareWave>(sample_rate, kVolume);
+    pumped_at_ = now();
+}
+
+bool WebHost::sound_busy() const { return wave_ && (!spans_.empty() || !wave_->quiet()); }
+
+void WebHost::pump_audio() {
+    if (!wave_) return;
+    // The stream runs as far as the audio clock has come; the page plays it a little later.
+    auto target = static_cast<std::int64_t>((web_host_audio_time() - audio_origin_) * rate_);
+    // A program that waits for its tone to end may wake late to queue the next one: the stream
+    // waits for it a little at the end of what is queued instead of running on into a gap.
+    if (!spans_.empty()) {
+        const std::int64_t grace = rate_ * kQueueGrace / kTicksPerSecond;
+        target = std::min(target, std::max(spans_.back().end, target - grace));
+    }
+    while (wave_->position() < target) {
+        const auto n =
+            static_cast<int>(std::min<std::int64_t>(kAudioChunk, target - wave_->position()));
+        samples_.resize(static_cast<std::size_t>(n));
+        const double first = static_cast<double>(wave_->position());
+        wave_->render(samples_.data(), n, spans_);
+        web_host_audio_push(samples_.data(), n, first);
+    }
+    pumped_at_ = now();
+}
+
+Ticks WebHost::sound_now() {
+    Ticks t = now();
+    if (wave_) {
+        // Everything up to the stream position has been handed to the page; between renderings
+        // the clock runs on with the host clock, and it never goes back.
+        const auto rendered =
+            static_cast<Ticks>(static_cast<__int128>(wave_->position()) * kTicksPerSecond / rate_);
+        t = sound_origin_ + rendered + std::max<Ticks>(0, now() - pumped_at_);
+    }
+    t = std::max(t, last_sound_now_);
+    last_sound_now_ = t;
+    return t;
+}
+
+void WebHost::wait_sound_until(Ticks sound_deadline) {
+    for (;;) {
+        const Ticks s = sound_now();
+        if (s >= sound_deadline) return;
+        if (sound_deadline - s > kTimerSlack)
+            wait_until(now() + (sound_deadline - s) - kTimerSlack, false);
+        else
+            yield(0, false);
+    }
+}
+
+void WebHost::tone_queued(const TonePart& part) {
+    if (on_tone) on_tone(part);
+    if (!wave_) return;
+    auto sample = [&](Ticks t) {
+        return static_cast<std::int64_t>(
+            (static_cast<__int128>(t - sound_origin_) * rate_ + kTicksPerSecond / 2) /
+            kTicksPerSecond);
+    };
+    SoundSpan span;
+    span.start = sample(part.start);
+    span.end = sample(part.end());
+    span.frequency =
+        part.frequency > 0
+            ? kPitClock / static_cast<double>(static_cast<int>(kPitClock) / part.frequency)
+            : 0;
+    spans_.push_back(span);
+}
+
+void WebHost::sound_stopped(Ticks at) {
+    if (!wave_) return;
+    const auto s = static_cast<std::int64_t>(
+        (static_cast<__int128>(at - sound_origin_) * rate_ + kTicksPerSecond / 2) /
+        kTicksPerSecond);
+    while (!spans_.empty() && spans_.back().start >= s) spans_.pop_back();
+    for (SoundSpan& span : spans_) span.end = std::min(span.end, s);
+}
+
+void WebPrinter::send(std::string_view bytes) {
+    web_host_print(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+}  // namespace mustrina
+
+// --- The page's events, delivered while the program waits.
+
+namespace {
+
+mustrina::WebKeyModifiers modifiers(int bits) {
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+}
+
+}  // namespace
+
+extern "C" {
+
+// Modifier bits: 1 Shift, 2 Ctrl, 4 Alt, 8 AltGraph. Result bits: 1 a key press, 2 a key was
+// queued, 4 the screenshot key, 8 the full-screen key.
+EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* key, int mods, int repeat) {
+    mustrina::WebHost* host = mustrina::WebHost::current();
+    if (!host) return 0;
+    const mustrina::WebKeyResult r = host->key_down(code, key, modifiers(mods), repeat != 0);
+    using Shortcut = mustrina::WebKeyResult::Shortcut;
+    return (r.press ? 1 : 0) | (r.key.empty() ? 0 : 2) |
+           (r.shortcut == Shortcut::Screenshot ? 4 : 0) |
+           (r.shortcut == Shortcut::ToggleFullscreen ? 8 : 0);
+}
+
+EMSCRIPTEN_KEEPALIVE int web_key_up(const char* code) {
+    mustrina::WebHost* host = mustrina::WebHost::current();
+    return host && host->key_up(code) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_focus_lost() {
+    if (mustrina::WebHost* host = mustrina::WebHost::current()) host->focus_lost();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_audio_started(int sample_rate, double audio_time) {
+    if (mustrina::WebHost* host = mustrina::WebHost::current())
+        host->audio_started(sample_rate, audio_time);
+}
+
+}  // extern "C"

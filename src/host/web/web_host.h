@@ -1,0 +1,101 @@
+// The host in a web page: the browser's clock, waits that give the page back its thread, keys
+// from the page's keyboard events, frames drawn by the page at its next animation frame, the tone
+// generator's parts rendered into a stream that the page's audio output plays on the audio clock,
+// and a printer that hands its bytes to the page. Keeps the pass schedule, the audio stream and
+// the keys pressed during a wait.
+#pragma once
+
+#include <chrono>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+#include "host/sdl_pacing.h"
+#include "host/sdl_square_wave.h"
+#include "host/web/web_keys.h"
+#include "platform/printer.h"
+
+namespace mustrina {
+
+class WebHost final : public Host {
+  public:
+    WebHost();
+    ~WebHost() override;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    // The host that the page's event handlers reach (there is one page and one program).
+    static WebHost* current();
+
+    void attach(KeyQueue& keys, const Screen& screen) override;
+    Ticks now() override;
+    bool wait_until(Ticks deadline, bool wake_on_key) override;
+    void delay(Ticks length) override;
+    std::int64_t time_of_day_hundredths() override;
+    Ticks sound_now() override;
+    void wait_sound_until(Ticks sound_deadline) override;
+    void tone_queued(const TonePart& part) override;
+    void sound_stopped(Ticks at) override;
+    // The page's printer is always ready, and there are no other devices: nothing to wait for.
+    void wait_for_device(int, short, std::chrono::milliseconds) override {}
+
+    // --- From the page, called while the program waits.
+    WebKeyResult key_down(std::string_view code, std::string_view key, WebKeyModifiers mods,
+                          bool repeat);
+    // True when releasing the key finished a character code, which is then queued.
+    bool key_up(std::string_view code);
+    void focus_lost() { translator_.focus_lost(); }
+    // The page's audio output runs (after the first key or click): stream sample 0 belongs to
+    // audio time `audio_time` seconds.
+    void audio_started(int sample_rate, double audio_time);
+
+    // The program has ended: the page gets the last frame and the last of the sound.
+    void finish();
+
+    // Called each time the host gives the page its thread back.
+    std::function<void()> on_yield;
+    // Each part queued to the tone generator.
+    std::function<void(const TonePart&)> on_tone;
+
+  private:
+    void queue_key(const KeyString& key);
+    // Gives the page its thread for up to `ms` milliseconds (0: only to let it run its tasks).
+    void yield(double ms, bool wake_on_key);
+    void yield_if_running_long();
+    void offer_frame();
+    // Renders the stream as far as the audio clock has come.
+    void pump_audio();
+    bool sound_busy() const;
+
+    KeyQueue* keys_ = nullptr;
+    const Screen* screen_ = nullptr;
+    WebKeyTranslator translator_;
+    bool pressed_ = false;
+    double start_ms_ = 0;
+    Ticks last_yield_ = 0;
+    std::uint64_t offered_generation_ = ~std::uint64_t{0};
+    PassSchedule schedule_;
+
+    // --- The audio stream, once the page has an audio output.
+    int rate_ = 0;
+    double audio_origin_ = 0;  // audio time of stream sample 0, seconds
+    Ticks sound_origin_ = 0;   // sound clock at stream sample 0
+    std::unique_ptr<SquareWave> wave_;
+    std::deque<SoundSpan> spans_;
+    std::vector<std::int16_t> samples_;
+    Ticks pumped_at_ = 0;  // host clock at the last rendering
+    Ticks last_sound_now_ = 0;
+};
+
+// The web edition's printer: always ready; the page turns the bytes into printable pages.
+class WebPrinter final : public PrinterDevice {
+  public:
+    void send(std::string_view bytes) override;
+};
+
+}  // namespace mustrina

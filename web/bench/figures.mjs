@@ -1,0 +1,101 @@
+// The web edition's figures, measured in Debian's headless chromium side by side with the native
+// programs: passes per second at tempos 5555, 100 and 2 against the tempo's own rate, the
+// stamping speed of the WebAssembly build against native code, the site's size and the time to
+// the first frame. Run by web/bench/bench.sh; prints a Markdown table.
+import { execFileSync } from 'node:child_process';
+import { readdirSync, statSync, copyFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { nativeBin, openPage, root, site, sleep, startBrowser, startServer, state, waitFor } from '../test/support.mjs';
+
+const span = Number(process.env.SPAN || 5);
+const rows = [];
+const browser = await startBrowser();
+const server = await startServer();
+
+// --- Pacing: Up until the tempo is reached, then passes counted over `span` seconds.
+{
+  const page = await openPage(browser, server, 'x=3&y=2');
+  await page.keyboard.press('F2');
+  await sleep(500);
+  for (const tempo of [5555, 100, 2]) {
+    for (;;) {
+      const t = (await state(page)).tempo;
+      if (t <= tempo) break;
+      await page.keyboard.press('ArrowUp');
+      await waitFor(async () => (await state(page)).tempo !== t, 5000, 'cursor up');
+    }
+    await sleep(1000);
+    const count = () => page.evaluate(() => [window.mustrina.state().passes, performance.now()]);
+    const [p0, t0] = await count();
+    await sleep(span * 1000);
+    const [p1, t1] = await count();
+    const rate = ((p1 - p0) * 1000) / (t1 - t0);
+    const expected = 100000 / tempo;
+    rows.push([`passes per second at tempo ${tempo}`,
+      `${rate.toFixed(1)} against ${expected.toFixed(1)}: ${(rate / expected).toFixed(3)}`]);
+  }
+  await page.close();
+}
+
+// --- Stamping: one full cycle of X 1 Y 1 without delay, the same source built both ways.
+{
+  const dir = mkdtempSync(join(tmpdir(), 'mustrina-bench-'));
+  const wasmDir = join(root, 'build-web/wasm/bench');
+  for (const f of readdirSync(wasmDir)) copyFileSync(join(wasmDir, f), join(dir, f));
+  copyFileSync(join(root, 'web/bench/stamp_bench.html'), join(dir, 'index.html'));
+  const benchServer = await (async () => {
+    const { spawn } = await import('node:child_process');
+    const s = spawn(process.execPath, [join(root, 'web/serve.mjs'), dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const line = await new Promise((r) => s.stdout.once('data', (d) => r(String(d))));
+    return { url: line.match(/http:\/\/127\.0\.0\.1:\d+\//)[0], close: () => s.kill() };
+  })();
+  const page = await browser.newPage();
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  await page.goto(benchServer.url);
+  const wasmLine = await waitFor(() => lines.find((l) => l.startsWith('stamp_bench:')), 120000, 'the bench');
+  await page.close();
+  benchServer.close();
+  const nativeLine = execFileSync(join(root, 'build-web/bench-native/stamp_bench')).toString().trim();
+  const rate = (l) => Number(l.match(/: (\d+) passes\/s/)[1]);
+  const sum = (l) => l.match(/screen ([0-9a-f]+)/)[1];
+  if (sum(wasmLine) !== sum(nativeLine)) throw new Error('the two builds drew different screens');
+  const passes = Number(wasmLine.match(/(\d+) passes in/)[1]).toLocaleString('en');
+  rows.push([`stamping, full cycle of X 1 Y 1 (${passes} passes), WebAssembly in chromium`,
+    `${(rate(wasmLine) / 1e6).toFixed(2)} M passes/s`]);
+  rows.push(['the same, native (g++ -O3, as mustrina-render)',
+    `${(rate(nativeLine) / 1e6).toFixed(2)} M passes/s: WebAssembly at ${(rate(nativeLine) / rate(wasmLine)).toFixed(2)} × native time`]);
+  // The whole native program for the same cycle, process start included.
+  const out = join(dir, 'cycle.raw');
+  const t0 = process.hrtime.bigint();
+  for (let i = 0; i < 10; ++i)
+    execFileSync(join(nativeBin, 'mustrina-render'), ['--cycle', '--x', '1', '--y', '1', '--raw', out]);
+  const ms = Number(process.hrtime.bigint() - t0) / 1e7;
+  rows.push(['`mustrina-render --cycle --x 1 --y 1`, whole process', `${ms.toFixed(1)} ms`]);
+  rmSync(dir, { recursive: true, force: true });
+}
+
+// --- The site and its first frame.
+{
+  const files = readdirSync(site);
+  const bytes = files.reduce((n, f) => n + statSync(join(site, f)).size, 0);
+  rows.push(['the site (' + files.sort().join(', ') + ')', `${(bytes / 1024).toFixed(0)} KiB (${bytes} bytes)`]);
+  const times = [];
+  for (let i = 0; i < 7; ++i) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(server.url);
+    const t = await waitFor(() => page.evaluate(() => window.mustrina && window.mustrina.firstFrame()), 10000, 'a frame');
+    times.push(t);
+    await context.close();
+  }
+  times.sort((a, b) => a - b);
+  rows.push(['opening the page to its first frame (median of 7, fresh cache)',
+    `${times[3].toFixed(0)} ms (${times[0].toFixed(0)}–${times[6].toFixed(0)} ms)`]);
+}
+
+await browser.close();
+server.close();
+console.log('| What | Figure |\n|---|---|');
+for (const [what, figure] of rows) console.log(`| ${what} | ${figure} |`);
