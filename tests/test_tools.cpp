@@ -257,6 +257,24 @@ TEST_F(Tools, APlantedLinkCannotRedirectAnOutput) {
     }
 }
 
+TEST_F(Tools, AnOutputNamedByALinkReplacesTheFileTheLinkNames) {
+    // As /dev/stdout does: renaming over the link itself would replace it in /dev.
+    fs::create_directories(dir / "elsewhere");
+    write("elsewhere/real.raw", "old\n");
+    fs::create_symlink("elsewhere/real.raw", dir / "link.raw");
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout-link");
+    Result r = run("mustrina-render", "--raw link.raw");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.raw"));
+    EXPECT_EQ(fs::file_size(dir / "elsewhere/real.raw"), 307200u);
+    r = shell("\"$BIN/mustrina-render\" --raw stdout-link >captured.raw");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "stdout-link"));
+    EXPECT_EQ(fs::file_size(dir / "captured.raw"), 307200u);
+    r = shell("\"$BIN/mustrina-render\" --raw stdout-link | wc -c");
+    EXPECT_EQ(r.out, "307213\n");  // the picture, then "passes: 1554"
+}
+
 TEST_F(Tools, OutputsHaveThePermissionsOfANewFile) {
     write("s.txt", "key Space\nwait 0.5\nshot a.raw\nstate a.json\n");
     for (const mode_t mask : {022, 027, 002, 077}) {

@@ -49,6 +49,10 @@ Script: one command per line; blank lines and lines that start with # are ignore
                        307,200 raw colour indices
   state FILE           the program state now, as JSON
   end                  end the run, as the end of the script does
+A script has at most 1,048,576 bytes and a line at most 4,096; its waits add up to at most
+1,000,000,000 seconds.
+
+Exit status 2 for a bad option or script (nothing runs then), 1 when a file cannot be written.
 )";
 
 // The replay's --printer: the forms of the printer setting, except that a plain path outside

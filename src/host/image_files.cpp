@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -48,12 +49,13 @@ std::string random_suffix() {
     return out;
 }
 
-// A new file beside `path`, under a name that did not exist: O_EXCL refuses any name that is
+// A new file beside `target`, under a name that did not exist: O_EXCL refuses any name that is
 // already there, a planted link included, so the write can never land in someone else's file.
 // Created with mode 0666, the umask (or the folder's default ACL) gives the usual permissions.
-int create_temp_beside(const std::string& path, std::string& temp) {
+// Errors name `path`, the target as the user gave it.
+int create_temp_beside(const std::string& target, const std::string& path, std::string& temp) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + ".tmp-" + random_suffix();
+        temp = target + ".tmp-" + random_suffix();
         const int fd =
             ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
@@ -90,12 +92,22 @@ int fill_and_close(int fd, Fill& fill, std::string& detail) {
 // that the target is either the old file or the whole new one. A target that exists and is not
 // a regular file (a device, a pipe) is opened and written in place: a rename would replace the
 // device itself, and /dev/full stays /dev/full.
+//
+// A target that is a symbolic link is followed: the file it names is replaced and the link stays
+// (/dev/stdout is such a link, and renaming over it would replace it in /dev).
 template <class Fill>
 void write_via_temp(const std::string& path, Fill fill) {
-    std::string detail;
+    std::string target = path;
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    std::string detail;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) io_error(path, errno);
         struct stat now;
         if (::fstat(fd, &now) == 0 && !S_ISREG(now.st_mode)) {
@@ -108,7 +120,7 @@ void write_via_temp(const std::string& path, Fill fill) {
     }
 
     std::string temp;
-    const int fd = create_temp_beside(path, temp);
+    const int fd = create_temp_beside(target, path, temp);
     int err;
     try {
         err = fill_and_close(fd, fill, detail);
@@ -116,7 +128,7 @@ void write_via_temp(const std::string& path, Fill fill) {
         ::unlink(temp.c_str());
         throw;
     }
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(temp.c_str());
         io_error(path, detail.empty() ? std::strerror(err) : detail);
