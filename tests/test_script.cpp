@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "run/replay.h"
 #include "run/script.h"
 
 using namespace mustrina;
@@ -83,14 +86,8 @@ TEST(Script, ABadLineIsReportedWithItsNumber) {
         const char* text;
         int line;
     } cases[] = {
-        {"wait 1\njump 3\n", 2},
-        {"wait\n", 1},
-        {"key\n", 1},
-        {"key Nope\n", 1},
-        {"\n\nshot\n", 3},
-        {"type\n", 1},
-        {"end now\n", 1},
-        {"wait x\n", 1},
+        {"wait 1\njump 3\n", 2}, {"wait\n", 1}, {"key\n", 1},     {"key Nope\n", 1},
+        {"\n\nshot\n", 3},       {"type\n", 1}, {"end now\n", 1}, {"wait x\n", 1},
     };
     for (const auto& c : cases) {
         try {
@@ -100,4 +97,84 @@ TEST(Script, ABadLineIsReportedWithItsNumber) {
             EXPECT_EQ(e.line, c.line) << c.text;
         }
     }
+}
+
+namespace {
+
+int rejected_line(const std::string& text) {
+    try {
+        parse_script(text);
+    } catch (const ScriptError& e) {
+        return e.line;
+    }
+    return 0;
+}
+
+std::string repeated(const std::string& line, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += line;
+    return out;
+}
+
+}  // namespace
+
+TEST(Script, BoundsWhatOneScriptMayAskFor) {
+    // Waits may add up to exactly the limit and not a tick more: the sum never overflows, and
+    // every later shot stays within the clock's reach.
+    EXPECT_EQ(rejected_line(repeated("wait 100000000\n", 10) + "shot a.png\n"), 0);
+    EXPECT_EQ(rejected_line(repeated("wait 100000000\n", 10) + "wait 0.001\n"), 11);
+    EXPECT_EQ(rejected_line(repeated("wait 100000000\n", 85) + "shot a.png\n"), 11);
+    EXPECT_EQ(rejected_line(repeated("wait 100000000\n", 400) + "state s.json\n"), 11);
+    // One line, and the whole text.
+    const std::string longest = "type " + std::string(kMaxScriptLineBytes - 5, 'a');
+    EXPECT_EQ(rejected_line("wait 1\n" + longest + "\n"), 0);
+    EXPECT_EQ(rejected_line("wait 1\n" + longest + "a\nwait 1\n"), 2);
+    EXPECT_EQ(rejected_line("type " + std::string(10'000'000, 'a')), 1);
+    const std::string line = "type abc\n";  // 9 bytes
+    const int lines = static_cast<int>(kMaxScriptBytes / line.size());
+    EXPECT_EQ(rejected_line(repeated(line, lines)), 0);
+    EXPECT_EQ(rejected_line(repeated(line, lines + 1)), lines + 1);
+}
+
+TEST(Script, MessagesShowControlBytesEscaped) {
+    for (const char* text :
+         {"key \x1b]0;title\x07\n", "jump\x1b[2J\n", "wait 1\r5\n", "type \x9b\n"}) {
+        try {
+            parse_script(text);
+            ADD_FAILURE() << text;
+        } catch (const ScriptError& e) {
+            const std::string what = e.what();
+            EXPECT_TRUE(std::none_of(what.begin(), what.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+            })) << what;
+        }
+    }
+    try {
+        parse_script("key \x1b]0;x\n");
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "line 1: unknown key '\\x1b]0;x'");
+    }
+}
+
+TEST(Replay, RefusesCommandsWhoseWaitsDoNotFitBeforeSchedulingAny) {
+    ScriptCommand wait;
+    wait.kind = ScriptCommand::Kind::Wait;
+    wait.line = 1;
+    wait.duration = kMaxScriptTime;
+    ScriptCommand shot;
+    shot.kind = ScriptCommand::Kind::Shot;
+    shot.line = 2;
+    shot.path = "never.raw";
+    ScriptCommand more = wait;
+    more.line = 3;
+    more.duration = 1;
+    Replay replay;
+    try {
+        replay.load({wait, shot, more});
+        ADD_FAILURE();
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.line, 3);
+    }
+    more.duration = -1;
+    EXPECT_THROW(replay.load({shot, more}), ScriptError);
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/terminal_text.h"
 #include "platform/cp437.h"
 
 namespace mustrina {
@@ -37,9 +38,11 @@ long whole_number(const std::string& option, const std::string& text, long lo, l
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     bool digits = i < text.size();
-    for (std::size_t j = i; j < text.size(); ++j) digits = digits && text[j] >= '0' && text[j] <= '9';
+    for (std::size_t j = i; j < text.size(); ++j)
+        digits = digits && text[j] >= '0' && text[j] <= '9';
     if (!digits)
-        throw RenderUsageError(option + ": '" + text + "' is not a whole number; it accepts " + accepts);
+        throw RenderUsageError(option + ": '" + text + "' is not a whole number; it accepts " +
+                               accepts);
     long value;
     try {
         value = std::stol(text);
@@ -51,31 +54,12 @@ long whole_number(const std::string& option, const std::string& text, long lo, l
     return value;
 }
 
-}  // namespace
-
-namespace {
-
-// The message is one line whatever the user typed: control bytes in it are shown escaped.
-std::string one_line(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            static const char* hex = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 RenderRequest parse_checked(const std::vector<std::string>& args);
 
 }  // namespace
 
 RenderRequest parse_render_options(const std::vector<std::string>& args) {
+    // The message is one line whatever the user typed.
     try {
         return parse_checked(args);
     } catch (const RenderUsageError& e) {
@@ -91,7 +75,9 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
     std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw;
     bool mirror = false, colour_off = false, cycle = false, help = false;
     auto opt = [&](const char* name, std::optional<std::string>& target) {
-        app.add_option(name, target)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+        app.add_option(name, target)
+            ->expected(1)
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     };
     opt("--x", x);
     opt("--y", y);
@@ -110,18 +96,19 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
     app.add_flag("--help", help);
     bool version = false;
     app.add_flag("--version", version);
+    // What is left over is reported here, in the order given (CLI11's own message lists it
+    // backwards).
+    app.allow_extras();
     try {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        std::string what = e.what();
-        if (what.find("not expected") != std::string::npos || dynamic_cast<const CLI::ExtrasError*>(&e))
-        {
-            std::string rest = what.substr(what.find(':') + 1);
-            rest.erase(0, rest.find_first_not_of(' '));
-            throw RenderUsageError("unknown option or argument: " + rest);
-        }
-        throw RenderUsageError(what);
+        throw RenderUsageError(e.what());
+    }
+    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+        std::string list;
+        for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
+        throw RenderUsageError("unknown option or argument: " + list);
     }
     RenderRequest r;
     if (help || version) {
@@ -131,7 +118,8 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
     }
     auto count_of = [&](const char* name) { return app.count(name); };
     for (const char* name : {"--mirror", "--colour-off", "--cycle", "--help"})
-        if (count_of(name) > 1) throw RenderUsageError(std::string(name) + ": given more than once");
+        if (count_of(name) > 1)
+            throw RenderUsageError(std::string(name) + ": given more than once");
 
     if (x) r.x = whole_number("--x", *x, 1, 40, "1..40");
     if (y) r.y = whole_number("--y", *y, 1, 40, "1..40");
@@ -142,11 +130,11 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
         auto bytes = utf8_to_cp437(*tile);
         if (!bytes)
             throw RenderUsageError("--tile: '" + *tile +
-                             "' has a character outside code page 437; it accepts 3..12 "
-                             "characters of code page 437");
+                                   "' has a character outside code page 437; it accepts 3..12 "
+                                   "characters of code page 437");
         if (bytes->size() < 3 || bytes->size() > 12)
             throw RenderUsageError("--tile: '" + *tile + "' has " + std::to_string(bytes->size()) +
-                             " characters; it accepts 3..12 characters of code page 437");
+                                   " characters; it accepts 3..12 characters of code page 437");
         r.tile = *bytes;
     }
     if (a) r.a = whole_number("--a", *a, 1, 15, "1..15");

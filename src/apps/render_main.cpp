@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
     ProgramState& st = program.state();
     std::int64_t passes = 0;
     try {
+        // Start-up ends with a redraw, as in the program: what it leaves in the status rows is
+        // on the screen when the values are set, and a line end in the tile text scrolls it up.
         program.start_up();
+        program.redraw_work_area();
         st.param_x = r.x;
         st.param_y = r.y;
         st.param_h = r.h;

@@ -1,16 +1,18 @@
 // mustrina-replay: runs the whole program on the headless host from a key script.
 #include <CLI/CLI.hpp>
-
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "engine/program.h"
 #include "host/printer_devices.h"
 #include "run/replay.h"
+#include "host/terminal_text.h"
 
 using namespace mustrina;
 
@@ -48,6 +50,10 @@ Script: one command per line; blank lines and lines that start with # are ignore
                        307,200 raw colour indices
   state FILE           the program state now, as JSON
   end                  end the run, as the end of the script does
+A script has at most 1,048,576 bytes and a line at most 4,096; its waits add up to at most
+1,000,000,000 seconds.
+
+Exit status 2 for a bad option or script (nothing runs then), 1 when a file cannot be written.
 )";
 
 // The replay's --printer: the forms of the printer setting, except that a plain path outside
@@ -67,6 +73,34 @@ std::int64_t parse_time_of_day(const std::string& text) {
     return ((h * 60 + m) * 60 + s) * 100LL + c;
 }
 
+// Every message is one line: what came from the command line or the script is shown escaped.
+void complain(const std::string& message) {
+    std::cerr << "mustrina-replay: " << one_line(message) << "\n";
+}
+
+// The whole script, or an error message: a folder or another file that cannot be read is bad
+// input. Reading stops one byte past the size a script may have, so that an endless file is
+// refused rather than read for ever; parse_script names the line where the limit lies.
+std::optional<std::string> read_script(const std::string& path, std::string& error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[65536];
+    while (text.size() <= kMaxScriptBytes) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, in.get());
+        text.append(buf, n);
+        if (n < sizeof buf) break;
+    }
+    if (std::ferror(in.get())) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +118,8 @@ int main(int argc, char** argv) {
     bool version = false;
     app.add_flag("--version", version);
     app.add_option("SCRIPT", script_path);
+    // What is left over is reported below, in the order given.
+    app.allow_extras();
     std::int64_t tod = 0;
     std::vector<PrinterFault> faults;
     std::unique_ptr<PrinterDevice> printer;
@@ -97,30 +133,34 @@ int main(int argc, char** argv) {
             std::printf("mustrina-replay %s\n", MUSTRINA_VERSION);
             return 0;
         }
+        if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+            std::string list;
+            for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
+            throw std::invalid_argument("unknown option or argument: " + list);
+        }
         if (script_path.empty()) throw std::invalid_argument("no SCRIPT given");
         tod = parse_time_of_day(time_text);
         for (const std::string& f : fault_texts) faults.push_back(parse_printer_fault(f));
         if (!printer_path.empty()) printer = replay_printer(printer_path);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "mustrina-replay: " << e.what() << " (see --help)\n";
+        complain(std::string(e.what()) + " (see --help)");
         return 2;
     } catch (const std::invalid_argument& e) {
-        std::cerr << "mustrina-replay: " << e.what() << " (see --help)\n";
+        complain(std::string(e.what()) + " (see --help)");
         return 2;
     }
 
-    std::ifstream in(script_path, std::ios::binary);
-    if (!in) {
-        std::cerr << "mustrina-replay: cannot read " << script_path << "\n";
+    std::string read_error;
+    const std::optional<std::string> text = read_script(script_path, read_error);
+    if (!text) {
+        complain(read_error);
         return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<ScriptCommand> commands;
     try {
-        commands = parse_script(text.str());
+        commands = parse_script(*text);
     } catch (const ScriptError& e) {
-        std::cerr << "mustrina-replay: " << script_path << ": " << e.what() << "\n";
+        complain(script_path + ": " + e.what());
         return 2;
     }
 
@@ -128,10 +168,15 @@ int main(int argc, char** argv) {
     if (!sound_log.empty()) {
         log.reset(std::fopen(sound_log.c_str(), "w"));
         if (!log) {
-            std::cerr << "mustrina-replay: cannot write " << sound_log << "\n";
+            complain("cannot write " + sound_log + ": " + std::strerror(errno));
             return 1;
         }
     }
+    // A log line that cannot be written ends the run: a log with a gap would mislead.
+    const auto log_failed = [&] {
+        return std::runtime_error("cannot write " + sound_log + ": " +
+                                  std::strerror(errno ? errno : EIO));
+    };
     // Faults without a printer fail in front of the missing printer that is there by default.
     MissingPrinter missing;
     std::unique_ptr<FaultyPrinter> faulty;
@@ -145,20 +190,31 @@ int main(int argc, char** argv) {
     Replay replay(options);
     if (log)
         replay.host.on_tone = [&](const TonePart& part) {
-            std::fprintf(log.get(), "%.6f %d %d\n", seconds_from_ticks(part.start), part.frequency,
-                         part.periods);
+            if (std::fprintf(log.get(), "%.6f %d %d\n", seconds_from_ticks(part.start),
+                             part.frequency, part.periods) < 0)
+                throw log_failed();
         };
-    replay.load(commands);
+    try {
+        replay.load(commands);
+    } catch (const ScriptError& e) {
+        complain(script_path + ": " + e.what());
+        return 2;
+    }
 
     bool ended_early = false;
     try {
         ended_early = replay.run();
+        if (log && (std::fflush(log.get()) != 0 || std::ferror(log.get()))) throw log_failed();
+        if (log && std::fclose(log.release()) != 0) throw log_failed();
     } catch (const std::exception& e) {
-        std::cerr << "mustrina-replay: " << e.what() << "\n";
+        complain(e.what());
         return 1;
     }
-    if (ended_early)
-        std::cerr << "mustrina-replay: the program ended at " << seconds_from_ticks(replay.host.now())
-                  << " s, before the script did; the rest of the script was not run\n";
+    if (ended_early) {
+        std::ostringstream at;
+        at << seconds_from_ticks(replay.host.now());
+        complain("the program ended at " + at.str() +
+                 " s, before the script did; the rest of the script was not run");
+    }
     return 0;
 }

@@ -39,9 +39,14 @@ void HeadlessHost::delay(Ticks length) {
 bool HeadlessHost::wait_until(Ticks deadline, bool wake_on_key) {
     struct Reset {
         Waiting& w;
-        ~Reset() { w = Waiting::Other; }
-    } reset{waiting_};
+        bool& idle;
+        ~Reset() {
+            w = Waiting::Other;
+            idle = false;
+        }
+    } reset{waiting_, idle_};
     if (wake_on_key) waiting_ = Waiting::Key;
+    idle_ = wake_on_key && deadline >= kForever;
     if (deadline < now_) deadline = now_;
     pressed_ = false;
     while (!events_.empty() && events_.begin()->first <= deadline) {

@@ -44,12 +44,14 @@ public:
     // wait for a key, or another wait (a tone playing, a timed pause).
     enum class Waiting { Delay, Key, Other };
     Waiting waiting() const { return waiting_; }
+    // Waiting for a key and nothing else (no time limit): the clock goes straight to the next
+    // scripted action, however far away it is.
+    bool idle() const { return idle_; }
 
     std::function<void(const TonePart&)> on_tone;
 
 
 private:
-
     Ticks now_ = 0;
     std::int64_t start_tod_;
     KeyQueue* keys_ = nullptr;
@@ -57,6 +59,7 @@ private:
     Ticks end_at_ = kForever;
     bool pressed_ = false;
     Waiting waiting_ = Waiting::Other;
+    bool idle_ = false;
 };
 
 }  // namespace mustrina

@@ -1,117 +1,220 @@
+#include "host/image_files.h"
+
+#include <fcntl.h>
 #include <png.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "host/image_files.h"
 #include "platform/screen.h"
 
 namespace mustrina {
 
 namespace {
 
-std::string temp_name_for(const std::string& path) {
-    return path + ".tmp-" + std::to_string(::getpid());
+[[noreturn]] void io_error(const std::string& path, const std::string& why) {
+    throw std::runtime_error("cannot write " + path + ": " + why);
 }
 
 [[noreturn]] void io_error(const std::string& path, int err) {
-    throw std::runtime_error("cannot write " + path + ": " + std::strerror(err));
+    io_error(path, std::strerror(err ? err : EIO));
 }
 
-// Writes through `fill` into a temporary file next to `path`, then renames it into place. A
-// target that exists and is not a regular file (a device, a pipe) is written in place: renaming
-// over it would replace the device itself.
+// Eight letters or digits that nobody can guess ahead of time.
+std::string random_suffix() {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[8];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // No kernel randomness: the name is still taken with O_EXCL, only less hard to guess.
+        static unsigned counter = 0;
+        auto mix = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+        mix ^= static_cast<unsigned long long>(::getpid()) << 32 ^ ++counter;
+        for (unsigned char& b : bytes) {
+            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
+            b = static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string out;
+    for (unsigned char b : bytes) out += alphabet[b % (sizeof alphabet - 1)];
+    return out;
+}
+
+// A new file beside `target`, under a name that did not exist: O_EXCL refuses any name that is
+// already there, a planted link included, so the write can never land in someone else's file.
+// Created with mode 0666, the umask (or the folder's default ACL) gives the usual permissions.
+// Errors name `path`, the target as the user gave it.
+int create_temp_beside(const std::string& target, const std::string& path, std::string& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = target + ".tmp-" + random_suffix();
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) io_error(path, errno);
+    }
+    io_error(path, "no free temporary name beside it");
+}
+
+// Hands `fill` a stream on `fd` and closes it. Returns 0 or the errno of the first failure;
+// `detail` is set when the failure has a better description than an errno.
 template <class Fill>
-void write_via_temp(const std::string& path, Fill fill) {
-    struct stat st;
-    const bool in_place = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    const std::string temp = in_place ? path : temp_name_for(path);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) io_error(path, errno);
-    bool ok = false;
+int fill_and_close(int fd, Fill& fill, std::string& detail) {
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
     int err = 0;
     try {
-        ok = fill(f);
-        err = errno;
+        errno = 0;
+        if (!fill(f, detail)) err = errno ? errno : EIO;
     } catch (...) {
         std::fclose(f);
-        if (!in_place) std::remove(temp.c_str());
         throw;
     }
-    if (std::fflush(f) != 0 || std::ferror(f)) {
-        ok = false;
-        err = errno;
+    if ((std::fflush(f) != 0 || std::ferror(f)) && err == 0) err = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && err == 0) err = errno ? errno : EIO;
+    if (err == 0) detail.clear();
+    return err;
+}
+
+// Writes through `fill` into a new temporary file beside `path`, then renames it into place, so
+// that the target is either the old file or the whole new one. A target that exists and is not
+// a regular file (a device, a pipe) is opened and written in place: a rename would replace the
+// device itself, and /dev/full stays /dev/full.
+//
+// A target that is a symbolic link is followed: the file it names is replaced and the link stays
+// (/dev/stdout is such a link, and renaming over it would replace it in /dev).
+template <class Fill>
+void write_via_temp(const std::string& path, Fill fill) {
+    std::string target = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
     }
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
+    std::string detail;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) io_error(path, errno);
+        struct stat now;
+        if (::fstat(fd, &now) == 0 && !S_ISREG(now.st_mode)) {
+            const int err = fill_and_close(fd, fill, detail);
+            if (err) io_error(path, detail.empty() ? std::strerror(err) : detail);
+            return;
+        }
+        // It became a regular file meanwhile: replace it like any other.
+        ::close(fd);
     }
-    if (!ok) {
-        if (!in_place) std::remove(temp.c_str());
-        io_error(path, err ? err : EIO);
+
+    std::string temp;
+    const int fd = create_temp_beside(target, path, temp);
+    int err;
+    try {
+        err = fill_and_close(fd, fill, detail);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
     }
-    if (in_place) return;
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        std::remove(temp.c_str());
-        io_error(path, err);
+    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        io_error(path, detail.empty() ? std::strerror(err) : detail);
     }
+}
+
+// --- PNG. libpng reports an error by a long jump back to the setjmp in write_indexed_png.
+// Nothing that lives in that function or in the callbacks has a destructor, so the jump skips
+// none: the caller owns the row buffer and the error text.
+
+struct PngError {
+    int saved_errno = 0;
+    char message[128] = {};
+};
+
+void png_fail(png_structp png, png_const_charp message) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    error->saved_errno = errno;
+    std::snprintf(error->message, sizeof error->message, "%s", message ? message : "libpng error");
+    png_longjmp(png, 1);
+}
+
+void png_ignore_warning(png_structp, png_const_charp) {}
+
+// An indexed PNG of bit depth 4 with the screen's 16 colours.
+bool write_indexed_png(std::FILE* f, const std::uint8_t* pixels, int width, int height,
+                       png_bytep row, PngError* error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_fail, png_ignore_warning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        errno = error->saved_errno;
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        palette[i].red = static_cast<png_byte>(kPalette[i] >> 16);
+        palette[i].green = static_cast<png_byte>(kPalette[i] >> 8);
+        palette[i].blue = static_cast<png_byte>(kPalette[i]);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; x += 2) {
+            const int hi = src[x] & 15;
+            const int lo = x + 1 < width ? (src[x + 1] & 15) : 0;
+            row[x / 2] = static_cast<png_byte>(hi << 4 | lo);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 }  // namespace
 
 void write_png(const std::string& path, const std::uint8_t* pixels, int width, int height) {
-    write_via_temp(path, [&](std::FILE* f) {
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        if (!png) return false;
-        png_infop info = png_create_info_struct(png);
-        if (!info) {
-            png_destroy_write_struct(&png, nullptr);
-            return false;
-        }
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            return false;
-        }
-        png_init_io(png, f);
-        png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color palette[16];
-        for (int i = 0; i < 16; ++i) {
-            palette[i].red = static_cast<png_byte>(kPalette[i] >> 16);
-            palette[i].green = static_cast<png_byte>(kPalette[i] >> 8);
-            palette[i].blue = static_cast<png_byte>(kPalette[i]);
-        }
-        png_set_PLTE(png, info, palette, 16);
-        png_write_info(png, info);
-        std::vector<png_byte> row(static_cast<std::size_t>((width + 1) / 2));
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* src = pixels + static_cast<std::size_t>(y) * width;
-            for (int x = 0; x < width; x += 2) {
-                const int hi = src[x] & 15;
-                const int lo = x + 1 < width ? (src[x + 1] & 15) : 0;
-                row[x / 2] = static_cast<png_byte>(hi << 4 | lo);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return true;
+    std::vector<png_byte> row(static_cast<std::size_t>((width + 1) / 2));
+    write_via_temp(path, [&](std::FILE* f, std::string& detail) {
+        PngError error;
+        if (write_indexed_png(f, pixels, width, height, row.data(), &error)) return true;
+        // A failed write says why through errno; anything else through libpng's own words.
+        if (errno == 0) detail = error.message;
+        return false;
     });
 }
 
 void write_raw(const std::string& path, const std::uint8_t* pixels, int width, int height) {
     const std::size_t size = static_cast<std::size_t>(width) * height;
-    write_via_temp(path, [&](std::FILE* f) { return std::fwrite(pixels, 1, size, f) == size; });
+    write_via_temp(
+        path, [&](std::FILE* f, std::string&) { return std::fwrite(pixels, 1, size, f) == size; });
 }
 
 void write_file_atomically(const std::string& path, const std::string& contents) {
-    write_via_temp(path, [&](std::FILE* f) {
+    write_via_temp(path, [&](std::FILE* f, std::string&) {
         return std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
     });
 }

@@ -11,9 +11,21 @@ Replay::Replay(ReplayOptions options)
       program(machine, options.program) {}
 
 void Replay::load(const std::vector<ScriptCommand>& commands) {
+    using Kind = ScriptCommand::Kind;
+    // parse_script keeps the sum in bounds; commands made otherwise are checked as well, before
+    // anything is scheduled.
+    Ticks total = 0;
+    for (const ScriptCommand& c : commands) {
+        if (c.kind == Kind::End) break;
+        if (c.kind != Kind::Wait) continue;
+        if (c.duration < 0 || c.duration > kMaxScriptTime - total)
+            throw ScriptError(c.line, "the waits add up to more than " +
+                                          std::to_string(kMaxScriptSeconds) + " seconds");
+        total += c.duration;
+    }
+
     Ticks t = 0;
     for (const ScriptCommand& c : commands) {
-        using Kind = ScriptCommand::Kind;
         if (c.kind == Kind::End) break;
         switch (c.kind) {
             case Kind::Wait:
@@ -26,7 +38,8 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
                 break;
             case Kind::Shot:
                 host.schedule(t, [this, path = c.path] {
-                    const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+                    const bool png =
+                        path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
                     if (png)
                         write_png(path, machine.screen.pixels(), kScreenWidth, kScreenHeight);
                     else

@@ -22,7 +22,9 @@ class Replay {
 public:
     explicit Replay(ReplayOptions options = {});
 
-    // Schedules the commands; the run ends where the script ends (or at its "end").
+    // Schedules the commands; the run ends where the script ends (or at its "end"). Throws
+    // ScriptError, before anything is scheduled, when the waits add up to more than
+    // kMaxScriptTime.
     void load(const std::vector<ScriptCommand>& commands);
     void load(std::string_view script_text) { load(parse_script(script_text)); }
     // Something to do when the virtual clock reaches `at` (tests look at the program there).

@@ -2,6 +2,8 @@
 // end), parsed completely before anything runs, with PC key names turned into key strings.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,14 +23,22 @@ struct ScriptCommand {
     std::string path;             // Shot, State
 };
 
+// The message is one line: bytes from the script are shown escaped.
 struct ScriptError : std::runtime_error {
-    ScriptError(int line_number, const std::string& message)
-        : std::runtime_error("line " + std::to_string(line_number) + ": " + message),
-          line(line_number) {}
+    ScriptError(int line_number, const std::string& message);
     int line;
 };
 
-// Throws ScriptError naming the first bad line.
+// What one script may ask for. A script is held in memory whole and each typed key queued, so
+// its size is bounded; its waits must add up to a time that the virtual clock can reach.
+inline constexpr std::size_t kMaxScriptBytes = 1 << 20;
+inline constexpr std::size_t kMaxScriptLineBytes = 4096;
+inline constexpr std::int64_t kMaxScriptSeconds = 1'000'000'000;
+inline constexpr Ticks kMaxScriptTime = kMaxScriptSeconds * kTicksPerSecond;
+
+// Throws ScriptError naming the first bad line: a line that is not a command, a line longer
+// than kMaxScriptLineBytes, the line at which the text passes kMaxScriptBytes, or the wait at
+// which the waits add up to more than kMaxScriptTime.
 std::vector<ScriptCommand> parse_script(std::string_view text);
 
 // A key as a PC keyboard gives it: "a", "ä", "Esc", "F1", "Shift+Tab", "Ctrl+A", "Alt+F1",
