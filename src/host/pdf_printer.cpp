@@ -142,8 +142,8 @@ void PdfFolder::deliver(std::string_view pdf) {
     struct stat st {};
     if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail(folder_failure(folder_));
     const std::string temp = write_temporary(pdf);
-    for (;; ++next_) {
-        const std::string page = folder_ + "/" + pdf_page_name(next_);
+    for (int number = 1;; ++number) {
+        const std::string page = folder_ + "/" + pdf_page_name(number);
         const int fd = create_new(page);
         if (fd < 0 && errno == EEXIST) continue;  // never overwritten
         if (fd < 0) {
@@ -159,7 +159,6 @@ void PdfFolder::deliver(std::string_view pdf) {
             ::unlink(page.c_str());
             fail(kind);
         }
-        ++next_;
         return;
     }
 }

@@ -56,9 +56,9 @@ class PdfPrinter final : public PrinterDevice {
 // The name of the page file with this number: mustrina-page-001.pdf and up.
 std::string pdf_page_name(int number);
 
-// Each PDF as the next free page file in a folder, never overwriting one: it is written under a
-// temporary name, then the next free name is claimed (created only if it does not exist) and
-// the file renamed onto it, so that a page file is only ever seen whole. A folder that is
+// Each PDF as the first free page file in a folder, never overwriting one: it is written under a
+// temporary name, then the free name is claimed (created only if it does not exist) and the
+// file renamed onto it, so that a page file is only ever seen whole. A folder that is
 // missing or is not a folder is no printer (68); one that cannot be written (permissions, a
 // full disk) is 57. Nothing of a failed page is left in the folder.
 class PdfFolder final : public PdfDestination {
@@ -70,7 +70,6 @@ class PdfFolder final : public PdfDestination {
     std::string write_temporary(std::string_view pdf);
 
     std::string folder_;
-    int next_ = 1;  // no page file below this number is free
     int temporaries_ = 0;
 };
 
