@@ -177,24 +177,8 @@ TEST(ValueList, LeavesTheScreenAlone) {
     EXPECT_EQ(printer.bytes, bytes_of(expected_page()));
 }
 
-// The error panel's text on row 8 from column 20, as the screen shows it.
-std::string panel_text_pixels(const Screen& s, std::size_t chars) {
-    std::string out;
-    for (int y = 7 * 16; y < 8 * 16; ++y)
-        for (int x = 19 * 8; x < static_cast<int>(19 + chars) * 8; ++x)
-            out += static_cast<char>(s.pixel(x, y));
-    return out;
-}
-
-// The same text as the error panel shows it for a printer failure with this number.
-std::string question_pixels(int number) {
-    Screen ref;
-    ref.open_graphics_screen();
-    ref.set_cursor(8, 20);
-    ref.set_text_colour(13);
-    ref.print_text("Fehler " + std::to_string(number) + "     Drucker nicht bereit / ok ?");
-    return panel_text_pixels(ref, 41);
-}
+using test_support::panel_text_pixels;
+using test_support::question_pixels;
 
 // A printer failure in the middle of the page: the question shows the number, and after a key
 // the line that failed is sent again from its start and the page goes on.

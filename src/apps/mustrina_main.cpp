@@ -9,6 +9,7 @@
 
 #include "engine/program.h"
 #include "host/image_files.h"
+#include "host/pdf_printer.h"
 #include "host/printer_devices.h"
 #include "host/sdl_host.h"
 #include "host/sdl_settings.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PrinterDevice> printer;
     try {
-        printer = make_printer(printer_setting_from_environment());
+        printer = make_printer_with_pdf(printer_setting_from_environment());
     } catch (const std::invalid_argument& e) {
         std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
                   << "\n";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/program.h"
+#include "host/pdf_printer.h"
 #include "host/printer_devices.h"
 #include "run/replay.h"
 #include "host/terminal_text.h"
@@ -31,6 +32,12 @@ Runs MUSTRINA on a virtual clock from a key script: deterministic, and much fast
                          command:PROGRAM ARG...  the standard input of that program, started
                                                  without a shell (words split at blanks), once
                                                  for each printout
+                         pdf:FOLDER              each printout as a PDF page file in FOLDER,
+                                                 mustrina-page-001.pdf and up, never overwriting
+                         pdf-command:PROGRAM ARG...
+                                                 each printout as a PDF on the standard input of
+                                                 that program, started as for command: (for
+                                                 example pdf-command:lp)
   --printer-fault NUMBER@BYTE
                        the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
                        to send the byte at offset BYTE (from 0) of the run's printer output;
@@ -59,8 +66,8 @@ Exit status 2 for a bad option or script (nothing runs then), 1 when a file cann
 // The replay's --printer: the forms of the printer setting, except that a plain path outside
 // /dev is a file to append to, as it always was here.
 std::unique_ptr<PrinterDevice> replay_printer(const std::string& where) {
-    if (where.starts_with("file:") || where.starts_with("command:") || where.starts_with("/dev/"))
-        return make_printer(where);
+    for (const char* form : {"file:", "command:", "pdf:", "pdf-command:", "/dev/"})
+        if (where.starts_with(form)) return make_printer_with_pdf(where);
     return make_printer("file:" + where);
 }
 

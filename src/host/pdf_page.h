@@ -11,7 +11,7 @@ namespace mustrina {
 
 inline constexpr int kPrinterColumns = 80;
 inline constexpr int kPrinterLines = 66;  // an 11-inch form at 6 lines an inch
-// The width of a column on the page, in points: 80 of them span 178 mm of the 210. Text
+// The width of a column on the page, in points: 80 of them span 181 mm of the 210. Text
 // extractors that assume a fixed pitch (pdftotext -layout -fixed 6.4) get the columns back exactly.
 inline constexpr double kPrintoutColumnPitch = 6.4;
 

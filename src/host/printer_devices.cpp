@@ -73,7 +73,9 @@ bool is_fifo(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-std::vector<std::string> split_words(std::string_view text) {
+}  // namespace
+
+std::vector<std::string> split_command_words(std::string_view text) {
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -85,8 +87,6 @@ std::vector<std::string> split_words(std::string_view text) {
     }
     return words;
 }
-
-}  // namespace
 
 std::string printer_setting_from_environment() {
     const char* value = std::getenv("MUSTRINA_PRINTER");
@@ -101,10 +101,12 @@ std::unique_ptr<PrinterDevice> make_printer(const std::string& setting) {
         return std::make_unique<AppendFilePrinter>(path);
     }
     if (s.starts_with("command:")) {
-        std::vector<std::string> words = split_words(s.substr(8));
+        std::vector<std::string> words = split_command_words(s.substr(8));
         if (words.empty()) throw std::invalid_argument("printer 'command:' names no program");
         return std::make_unique<CommandPrinter>(std::move(words));
     }
+    if (s.starts_with("pdf:") || s.starts_with("pdf-command:"))
+        throw std::invalid_argument("printer '" + setting + "': this program makes no PDF");
     if (s.empty())
         throw std::invalid_argument(
             "the printer setting is empty: give a device path, file:PATH or command:PROGRAM");
@@ -395,8 +397,7 @@ void CommandPrinter::end_printout() {
     while (!job_ended()) {
         if (Clock::now() >= until) {
             // Given up, and stopped, so that a late end cannot print the page beside its retry.
-            ::kill(child_, SIGTERM);
-            close_job();
+            cancel_printout();
             fail(ErrorKind::DeviceTimeout);
         }
         wait_a_little(-1, 0, until);
@@ -406,6 +407,11 @@ void CommandPrinter::end_printout() {
     const bool done = !lost_ && unread == 0 && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
     close_job();
     if (!done) fail(ErrorKind::DeviceIoError);
+}
+
+void CommandPrinter::cancel_printout() {
+    if (child_ > 0 && !job_ended()) ::kill(child_, SIGTERM);
+    close_job();
 }
 
 bool CommandPrinter::abandon_printout() {

@@ -1,6 +1,8 @@
 // Where the printer's bytes go on this machine, named by one setting: a printer device (the
 // parallel port by default), "file:PATH" (appended to) or "command:PROGRAM ARG..." (a spooler,
 // one job per printout); each failure carries the number of its cause. Also a fault injector.
+// The PDF printers ("pdf:", "pdf-command:") are in pdf_printer.h, apart, for the programs that
+// link the PDF library.
 #pragma once
 
 #include <sys/types.h>
@@ -29,8 +31,13 @@ std::string printer_setting_from_environment();
 
 // A device for a setting: "file:PATH", "command:PROGRAM ARG..." or a device path. Nothing is
 // opened or started until the first byte. Throws std::invalid_argument for a setting that names
-// nothing (an empty path or command).
+// nothing (an empty path or command), and for the PDF forms, which only make_printer_with_pdf
+// (pdf_printer.h) makes.
 std::unique_ptr<PrinterDevice> make_printer(const std::string& setting);
+
+// The words of a printer command, split at blanks and tabs: the program and its arguments, as
+// they are given to it (no shell, no quoting).
+std::vector<std::string> split_command_words(std::string_view text);
 
 // What the three have in common: waiting in real time, in short steps through the host, so
 // that a window stays alive while the printer keeps the program waiting.
@@ -129,8 +136,11 @@ public:
     void send(std::string_view bytes) override;
     void end_printout() override;
     bool abandon_printout() override;
+    // The printout is lost as a whole: its program is stopped, so that what it was sent cannot
+    // come out beside the printout sent again.
+    void cancel_printout();
 
-private:
+  private:
     void start_job();
     // Whether the job's program has ended (its status is kept).
     bool job_ended();

@@ -3,7 +3,8 @@
 # pattern frozen by P is cut from the root window and compared pixel by pixel with what
 # mustrina-render draws for the same number of passes; Print Screen's file likewise; the sweep
 # of an unknown key is read back from the disk audio driver's samples (length and pitches);
-# SIGTERM and SIGINT end the program with status 0; without a display it says so and exits 1.
+# SIGTERM and SIGINT end the program with status 0; key D with MUSTRINA_PRINTER=pdf:FOLDER
+# leaves a one-page PDF of the value list there; without a display it says so and exits 1.
 #
 # Usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER
 # Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or sox is missing.
@@ -80,7 +81,7 @@ echo "not a screenshot" >"$work/shots/mustrina-001.png"
 
 start_mustrina() {
     MUSTRINA_SCALE=1 MUSTRINA_STATE_FILE="$work/state.json" MUSTRINA_SCREENSHOT_DIR="$work/shots" \
-        SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" \
+        MUSTRINA_PRINTER="pdf:$work/pages" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" \
         "$mustrina" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
     win=$(timeout 10 xdotool search --sync --onlyvisible --name '^MUSTRINA$' | head -n 1)
@@ -190,9 +191,19 @@ awk -v rate=48000 '
         exit bad
     }' "$work/run.dat" || fail "the sweep is not as played"
 
-step "SIGINT ends with status 0"
+step "key D prints the value list as a PDF page; SIGINT ends with status 0"
+mkdir -p "$work/pages"
 start_mustrina
+timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
+wait_for 10 screen_kind || fail "neither the intro nor the pattern screen was shown"
+[ "$kind" = intro ] && xdotool key F2
 sleep 0.3
+xdotool key d
+wait_for 10 test -s "$work/pages/mustrina-page-001.pdf" || fail "key D left no mustrina-page-001.pdf"
+if command -v pdftotext >/dev/null 2>&1; then
+    text=$(pdftotext -layout "$work/pages/mustrina-page-001.pdf" -) || fail "pdftotext cannot read the page"
+    grep -q "Werteliste für > MUSTRINA <" <<<"$text" || fail "the page is not the value list: $text"
+fi
 kill -INT "$app_pid"
 wait "$app_pid"
 status=$?

@@ -1,9 +1,10 @@
 // Looking at a screen in the tests: the whole picture, a rectangle of it, the colour of a text
-// cell, and how many pixels two pictures differ in.
+// cell, how many pixels two pictures differ in, and the error panel's printer question.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/screen.h"
@@ -35,6 +36,25 @@ inline int cell_colour(const Screen& s, int row, int col) {
     for (int y = (row - 1) * 16; y < row * 16; ++y)
         for (int x = (col - 1) * 8; x < col * 8; ++x) colour = std::max<int>(colour, s.pixel(x, y));
     return colour;
+}
+
+// The error panel's text on row 8 from column 20, as the screen shows it.
+inline std::string panel_text_pixels(const Screen& s, std::size_t chars) {
+    std::string out;
+    for (int y = 7 * 16; y < 8 * 16; ++y)
+        for (int x = 19 * 8; x < static_cast<int>(19 + chars) * 8; ++x)
+            out += static_cast<char>(s.pixel(x, y));
+    return out;
+}
+
+// The same text as the error panel shows it for a printer failure with this number.
+inline std::string question_pixels(int number) {
+    Screen ref;
+    ref.open_graphics_screen();
+    ref.set_cursor(8, 20);
+    ref.set_text_colour(13);
+    ref.print_text("Fehler " + std::to_string(number) + "     Drucker nicht bereit / ok ?");
+    return panel_text_pixels(ref, 41);
 }
 
 }  // namespace mustrina::test_support
