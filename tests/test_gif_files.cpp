@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/program.h"
+#include "run/pattern_setup.h"
 #include "host/gif_files.h"
 #include "host/headless_host.h"
 #include "platform/failure.h"
@@ -151,25 +152,10 @@ struct Rendering {
     Program program{machine, ProgramOptions{.intro = false}};
     explicit Rendering(bool mirror) {
         program.start_up();
-        ProgramState& st = program.state();
-        st.param_x = 9;
-        st.param_y = 9;
-        st.param_h = 14;
-        st.param_b = 22;
-        st.param_s = 18;
-        st.colour_i = st.saved_i = 1;
-        st.colour_a = st.saved_a = 11;
-        st.mirror_on = mirror ? 1 : 0;
-        program.build_ball_sprite();
+        start_pattern(program, {.values = {9, 9, 14, 1, 11, 22, 18, ""}, .mirror = mirror});
         program.redraw_work_area();
     }
-    void pass() {
-        ++program.state().passes;
-        try {
-            program.step_and_stamp();
-        } catch (const Failure&) {
-        }
-    }
+    void pass() { run_passes(program, 1); }
     Pixels screen() const {
         return Pixels(machine.screen.pixels(), machine.screen.pixels() + kScreenPixels);
     }

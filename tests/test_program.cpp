@@ -87,11 +87,13 @@ TEST(Bounce, TurnsAtTheComputedWalls) {
         ProgramRun run;
         Program& p = run.replay.program;
         p.start_up();
-        ProgramState& st = p.state();
-        st.param_x = c.x;
-        st.param_y = c.y;
-        st.param_h = c.h;
+        PatternValues v = p.pattern();
+        v.x = c.x;
+        v.y = c.y;
+        v.h = c.h;
+        p.set_pattern(v);
         p.redraw_work_area();
+        const ProgramState& st = p.state();
         float max_x = 0, max_y = 0, next_x = -1, next_y = -1;
         for (int i = 0; i < 200; ++i) {
             const float bx = st.ball_x, by = st.ball_y;
@@ -210,12 +212,12 @@ TEST(Keys, TheParameterLineStaysOnRowThirtyWithSevenTwoDigitValues) {
     ProgramRun run;
     Pixels window_before, window_after;
     run.replay.at(seconds(0.9), [&] {
-        ProgramState& st = run.state();
-        st.param_x = 40;
-        st.param_y = 40;
-        st.param_h = 20;
-        st.colour_i = 15;
-        st.colour_a = 15;
+        Program& p = run.replay.program;
+        PatternValues v = p.pattern();
+        v.x = v.y = 40;
+        v.h = 20;
+        v.i = v.a = 15;
+        p.set_pattern(v);
         window_before = copy_rect(run.screen(), 0, 0, 639, 463);
     });
     // Probe between the key and the next pass's stamp: the pass that reads M does nothing else.
@@ -340,7 +342,9 @@ TEST(ErrorHandler, AMirroredStampThatDoesNotFitIsMissingAndThePatternGoesOn) {
     ProgramRun run;
     std::int64_t redraw_pass = 0;
     run.replay.at(seconds(0.3), [&] {
-        run.state().param_b = 10;
+        PatternValues v = run.replay.program.pattern();
+        v.b = 10;
+        run.replay.program.set_pattern(v);
         run.replay.program.build_ball_sprite();
     });
     run.replay.load("wait 0.31\nkey S\nwait 30\n");
@@ -353,7 +357,9 @@ TEST(ErrorHandler, AMirroredStampThatDoesNotFitIsMissingAndThePatternGoesOn) {
     ProgramRun reference;
     Program& p = reference.replay.program;
     p.start_up();
-    reference.state().param_b = 10;
+    PatternValues v = p.pattern();
+    v.b = 10;
+    p.set_pattern(v);
     reference.state().mirror_on = 1;
     p.build_ball_sprite();
     p.redraw_work_area();
@@ -391,8 +397,10 @@ void* many_redraws_and_resumes(void* arg) {
     };
     run.replay.at(1, [&] {
         ProgramState& st = run.state();
+        PatternValues v = p.pattern();
+        v.b = 10;
+        p.set_pattern(v);
         st.tempo = 2;
-        st.param_b = 10;
         st.mirror_on = 1;
         p.build_ball_sprite();
         keep_typing();

@@ -224,16 +224,16 @@ TEST(WebAddress, WritesTheStateAndReadsItBack) {
     };
     for (const Case& c : cases) {
         program.start_up();
-        set_pattern(program, read_pattern_address(c.fragment));
+        start_pattern(program, pattern_setup(program, read_pattern_address(c.fragment)));
         EXPECT_EQ(pattern_address(st), c.written) << c.fragment;
         // What is written reads back to the same values.
         const std::string written = pattern_address(st);
         program.start_up();
-        set_pattern(program, read_pattern_address(written));
+        start_pattern(program, pattern_setup(program, read_pattern_address(written)));
         EXPECT_EQ(pattern_address(st), c.written) << c.fragment;
     }
     program.start_up();
-    set_pattern(program, read_pattern_address("i=3&a=5&colour=0"));
+    start_pattern(program, pattern_setup(program, read_pattern_address("i=3&a=5&colour=0")));
     EXPECT_EQ(st.colour_i, 0);
     EXPECT_EQ(st.colour_a, 7);
     EXPECT_EQ(st.saved_i, 3);

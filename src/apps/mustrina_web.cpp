@@ -61,7 +61,7 @@ int main() {
 
     ProgramOptions options;
     options.after_start_up = [given](Program& program) {
-        if (!given.empty()) set_pattern(program, given);
+        if (!given.empty()) start_pattern(program, pattern_setup(program, given));
         g_web->started = true;
     };
     web.program = new Program(web.machine, options);

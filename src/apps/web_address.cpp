@@ -184,24 +184,20 @@ std::string pattern_address(const ProgramState& st) {
     return out;
 }
 
-void set_pattern(Program& program, const PatternAddress& p) {
-    ProgramState& st = program.state();
-    if (p.x) st.param_x = *p.x;
-    if (p.y) st.param_y = *p.y;
-    if (p.h) st.param_h = *p.h;
-    if (p.b) st.param_b = *p.b;
-    if (p.s) st.param_s = *p.s;
-    if (p.i) st.colour_i = st.saved_i = *p.i;
-    if (p.a) st.colour_a = st.saved_a = *p.a;
-    if (p.tile) st.tile_text = *p.tile;
-    if (p.mirror) st.mirror_on = *p.mirror ? 1 : 0;
-    if (p.colour && !*p.colour) {
-        // As key F leaves it: the ball in Farbe I 0 and Farbe A 7, the colours remembered.
-        st.colour_off = 1;
-        st.colour_i = 0;
-        st.colour_a = 7;
-    }
-    program.build_ball_sprite();
+PatternSetup pattern_setup(const Program& program, const PatternAddress& p) {
+    PatternSetup setup{.values = program.pattern()};
+    PatternValues& v = setup.values;
+    if (p.x) v.x = *p.x;
+    if (p.y) v.y = *p.y;
+    if (p.h) v.h = *p.h;
+    if (p.b) v.b = *p.b;
+    if (p.s) v.s = *p.s;
+    if (p.i) v.i = *p.i;
+    if (p.a) v.a = *p.a;
+    if (p.tile) v.tile_text = *p.tile;
+    setup.mirror = p.mirror.value_or(program.state().mirror_on == 1);
+    setup.colour_off = p.colour ? !*p.colour : program.state().colour_off == 1;
+    return setup;
 }
 
 }  // namespace mustrina

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/program.h"
+#include "run/pattern_setup.h"
 
 namespace mustrina {
 
@@ -32,8 +33,7 @@ PatternAddress read_pattern_address(std::string_view fragment);
 // The values of the state as an address fragment (without "#").
 std::string pattern_address(const ProgramState& state);
 
-// Sets the values given, as the dialog and the colour switch leave them, and rebuilds the sprite;
-// the caller redraws the work area.
-void set_pattern(Program& program, const PatternAddress& pattern);
+// The pattern to start: the values given, the program's own for the others.
+PatternSetup pattern_setup(const Program& program, const PatternAddress& pattern);
 
 }  // namespace mustrina
