@@ -36,6 +36,12 @@ constexpr Ticks kCoarseSleep = 2 * kMillisecond;
 
 constexpr int kAudioChunk = 512;      // samples: 10.7 ms at 48 kHz
 constexpr float kFullVolume = 0.75f;  // the band-limited square overshoots this by up to 4/pi
+// How far the sound clock may run ahead of the samples handed to the device beyond one device
+// buffer. The program queues a tone only when the one before it is down to its last period; this
+// is what its late wake-ups may take (a busy machine, or a virtual one whose processor is taken
+// away, stalls for tens of milliseconds) before the device runs short. The sound is heard this
+// much later than the program queues it, still within what eye and ear take for one moment.
+constexpr Ticks kSoundReserve = 40 * kMillisecond;
 
 // The PC's tone generator divides its input clock by a whole number.
 constexpr double kPitClock = 1193180.0;
@@ -266,6 +272,7 @@ void SdlHost::open_audio() {
     {
         std::lock_guard<std::mutex> lock(audio_mutex_);
         callback_at_ = now();
+        sound_clock_ = StreamSoundClock(ticks_from_samples(have.samples), kSoundReserve);
     }
     SDL_PauseAudioDevice(audio_device_, 0);
 }
@@ -587,15 +594,17 @@ void SdlHost::save_screenshot() {
 
 // --- Sound.
 
+Ticks SdlHost::stream_clock() {
+    // Everything up to the stream position has been handed to the device; between callbacks the
+    // stream runs on with the host clock.
+    const Ticks since = std::max<Ticks>(0, now() - callback_at_);
+    return ticks_from_samples(wave_->position()) + since;
+}
+
 Ticks SdlHost::sound_now() {
     if (!audio_device_) return now();
     std::lock_guard<std::mutex> lock(audio_mutex_);
-    // Everything up to the stream position has been handed to the device; between callbacks the
-    // clock runs on with the host clock, and it never goes back.
-    const Ticks since = std::max<Ticks>(0, now() - callback_at_);
-    const Ticks t = std::max(last_sound_now_, ticks_from_samples(wave_->position()) + since);
-    last_sound_now_ = t;
-    return t;
+    return sound_clock_.read(stream_clock(), !spans_.empty());
 }
 
 void SdlHost::wait_sound_until(Ticks sound_deadline) {
@@ -603,10 +612,17 @@ void SdlHost::wait_sound_until(Ticks sound_deadline) {
         wait_until(sound_deadline, false);
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(audio_mutex_);
+        sound_clock_.wait_begins(stream_clock(), sound_deadline);
+    }
     for (;;) {
         const Ticks s = sound_now();
         if (s >= sound_deadline) return;
-        wait_until(now() + (sound_deadline - s), false);
+        const Ticks wake = now() + (sound_deadline - s);
+        wait_until(wake, false);
+        std::lock_guard<std::mutex> lock(audio_mutex_);
+        sound_clock_.wait_woke(stream_clock(), sound_deadline, now() - wake);
     }
 }
 
@@ -621,12 +637,14 @@ void SdlHost::tone_queued(const TonePart& part) {
             : 0;
     std::lock_guard<std::mutex> lock(audio_mutex_);
     spans_.push_back(span);
+    sound_clock_.queued(part.end());
 }
 
 void SdlHost::sound_stopped(Ticks at) {
     if (!audio_device_) return;
     const std::int64_t s = samples_from_ticks(at);
     std::lock_guard<std::mutex> lock(audio_mutex_);
+    sound_clock_.stopped(at);
     while (!spans_.empty() && spans_.back().start >= s) spans_.pop_back();
     for (SoundSpan& span : spans_) span.end = std::min(span.end, s);
 }

@@ -1,7 +1,6 @@
 // The host with a real window, keyboard, clock and audio device (SDL2): the screen scaled by whole
-// numbers and letterboxed, keys as a PC keyboard gives them, the tempo delay paced on the
-// monotonic clock, and the tone generator's parts rendered into a 48 kHz stream whose sample
-// count is the sound clock. Keeps the window, the audio device and the screenshot counter.
+// numbers and letterboxed, PC keys, the tempo delay paced on the monotonic clock, the tone
+// generator's parts rendered a lead ahead into a 48 kHz stream. Keeps window, device and counter.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "host/sdl_keys.h"
 #include "host/sdl_pacing.h"
 #include "host/sdl_settings.h"
+#include "host/sdl_sound_clock.h"
 #include "host/sdl_square_wave.h"
 
 struct SDL_Window;
@@ -61,6 +61,8 @@ private:
     void open_audio();
     static void audio_callback(void* self, std::uint8_t* stream, int len);
     void render_audio(std::int16_t* out, int n);
+    // The stream's position on the host clock, under audio_mutex_.
+    Ticks stream_clock();
 
     // Handles every event that is waiting; throws ProgramEnd when the program is to end.
     void pump_events();
@@ -108,7 +110,7 @@ private:
     std::unique_ptr<SquareWave> wave_;
     std::deque<SoundSpan> spans_;
     Ticks callback_at_ = 0;  // host clock at the last callback
-    Ticks last_sound_now_ = 0;
+    StreamSoundClock sound_clock_{0, 0};
 };
 
 }  // namespace mustrina
