@@ -22,7 +22,7 @@ endif()
 
 if(MUSTRINA_TESTS AND TARGET mustrina-render)
   # Xvfb, the real window, keys from xdotool, screenshots against mustrina-render and the disk
-  # audio driver's samples. Skips (77) where Xvfb, xdotool, ImageMagick or sox is missing.
+  # audio driver's samples. Skips (77) where Xvfb, xdotool or ImageMagick is missing.
   add_test(NAME e2e_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window_e2e.sh
             $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>)

@@ -2,17 +2,18 @@
 # The real window as a person uses it: Xvfb, the real `mustrina`, keys sent with xdotool. The
 # pattern frozen by P is cut from the root window and compared pixel by pixel with what
 # mustrina-render draws for the same number of passes; Print Screen's file likewise; the sweep
-# of an unknown key is read back from the disk audio driver's samples (length and pitches);
+# of an unknown key is read back from the disk audio driver's samples (silences, length, pitches);
 # SIGTERM and SIGINT end the program with status 0; without a display it says so and exits 1.
 #
 # Usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER
-# Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or sox is missing.
+# Exit status 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 mustrina=${1:?usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER}
 render=${2:?usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER}
 
-for tool in Xvfb xdotool import convert compare identify sox awk timeout; do
+for tool in Xvfb xdotool import convert compare identify awk od timeout; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/packages.sh test)"
         exit 77
@@ -160,35 +161,10 @@ status=$?
 app_pid=
 [ "$status" = 0 ] || fail "after SIGTERM the status was $status, not 0"
 
-# The sweep: 13 tones from 800 Hz up to 2000 Hz, then 20 from 2000 Hz down to 100 Hz, each
-# 6 periods of the 582.6 Hz sound clock (10.3 ms), with nothing between them.
-sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/run.raw" -t dat "$work/run.dat" || fail "sox cannot read the audio"
-awk -v rate=48000 '
-    /^;/ { next }
-    { v[n++] = $2 }
-    END {
-        first = -1
-        for (i = 0; i < n; i++) if (v[i] > 0.01 || v[i] < -0.01) { if (first < 0) first = i; last = i }
-        if (first < 0) { print "FAIL: no sound at all"; exit 1 }
-        tone = 6 * 500000 / 6068.75      # samples per tone
-        len = (last - first + 1) / rate
-        printf "sound of %.4f s (33 tones: %.4f s)\n", len, 33 * tone / rate
-        bad = 0
-        if (len < 0.92 * 33 * tone / rate || len > 1.08 * 33 * tone / rate) { print "FAIL: the sweep has the wrong length"; bad = 1 }
-        for (k = 0; k < 33; k++) {
-            want = k < 13 ? 800 + 100 * k : 2000 - 100 * (k - 13)
-            if (want < 500) continue
-            from = int(first + (k + 0.2) * tone); to = int(first + (k + 0.8) * tone)
-            c = 0
-            for (i = from + 1; i <= to; i++)
-                if (v[i - 1] < 0 && v[i] >= 0) { t = (i - 1) + v[i - 1] / (v[i - 1] - v[i]); if (c == 0) t0 = t; t1 = t; c++ }
-            got = c > 1 ? (c - 1) * rate / (t1 - t0) : 0
-            pitches = pitches sprintf(" %.0f", got)
-            if (got < 0.95 * want || got > 1.05 * want) { printf "FAIL: tone %d is %.0f Hz, not %d Hz\n", k + 1, got, want; bad = 1 }
-        }
-        print "pitches (Hz):" pitches
-        exit bad
-    }' "$work/run.dat" || fail "the sweep is not as played"
+# The sweep as the disk audio driver wrote it, judged where the recording puts its tones: a busy
+# machine may wake the program late, but the sound must come out whole all the same.
+od -An -td2 -v -w2 "$work/run.raw" | awk -v sweeps=1 -f "$here/sweep_check.awk" ||
+    fail "the sweep is not as played"
 
 step "SIGINT ends with status 0"
 start_mustrina
