@@ -556,9 +556,16 @@ void SdlHost::handle_event(const void* event) {
 
 void SdlHost::toggle_fullscreen() {
     const bool want = !fullscreen_;
-    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        fullscreen_ = want;
+    if (want) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = want;
+    // SDL takes the window back to its old size on the word of the window manager. Where there
+    // is none (a bare X server), the window never changed but SDL would keep the desktop's
+    // size and letterbox the screen for it, partly outside the window; the size set here is the
+    // one the window really has again.
+    if (!want && windowed_w_ > 0) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
     needs_present_ = true;
+    full_redraw_ = true;
 }
 
 void SdlHost::save_screenshot() {

@@ -95,6 +95,7 @@ private:
     bool pressed_ = false;
     bool quit_ = false;
     bool fullscreen_ = false;
+    int windowed_w_ = 0, windowed_h_ = 0;  // the window's size before it went full screen
 
     std::uint64_t presented_generation_ = 0;
     bool needs_present_ = true;  // the window was exposed or resized
