@@ -14,6 +14,7 @@ TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -705,6 +706,82 @@ TEST(SdlSettings, ScreenshotsGoToTheSettingElseThePicturesFolderElseHere) {
 
     rmdir((home + "/Pictures").c_str());
     rmdir(xdg.c_str());
+    rmdir(base);
+}
+
+TEST(SdlSettings, UserDirsLinesAreReadAsXdgUserDirsReadsThem) {
+    const std::string home = "/home/anna";
+    struct Case {
+        const char* text;
+        const char* folder;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/anna/Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/bilder\"", "/srv/bilder"},  // no line end at the end
+        {"  XDG_PICTURES_DIR =\t\"$HOME/Bilder\"  # trailing words\n", "/home/anna/Bilder"},
+        {"XDG_PICTURES_DIR=\"$HOME/Meine \\\"Bilder\\\" \\\\ 2024\"\n",
+         "/home/anna/Meine \"Bilder\" \\ 2024"},
+        {"XDG_PICTURES_DIR=\"$HOME/$USER's\"\n", "/home/anna/$USER's"},  // nothing is expanded
+        // Not lines of the form:
+        {"# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=$HOME/Bilder\n", ""},
+        {"XDG_PICTURES_DIR=\"Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=\"~/Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=\"${HOME}/Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\n", ""},
+        {"XDG_PICTURESX_DIR=\"/x\"\nXDG_PICTURES_DIRX=\"/y\"\nXDG_MUSIC_DIR=\"/z\"\n", ""},
+        // The home folder itself turns the folder off.
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+        {"XDG_PICTURES_DIR=\"/home/anna/\"\n", ""},
+        // The last valid line counts.
+        {"XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\nXDG_PICTURES_DIR=b\n", "/b"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\r\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\r\n",
+         "/home/anna/Bilder"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(user_dir(c.text, "PICTURES", home), c.folder) << c.text;
+    // Without a home folder, a path under it means nothing.
+    EXPECT_EQ(user_dir("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "PICTURES", ""), "");
+}
+
+TEST(SdlSettings, ThePicturesFolderComesFromUserDirsWhenTheEnvironmentHasNone) {
+    char base[] = "/tmp/mustrina-userdirs-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string home = base;
+    auto write = [](const std::string& path, const std::string& text) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    for (const char* d : {"/.config", "/Bilder", "/Pictures", "/other", "/other/Fotos", "/env"})
+        ASSERT_EQ(mkdir((home + d).c_str(), 0755), 0) << d;
+    write(home + "/.config/user-dirs.dirs",
+          "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    write(home + "/other/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/other/Fotos\"\n");
+
+    const SdlSettings s;
+    FakeEnv env;
+    env.values["HOME"] = home;
+    EXPECT_EQ(pictures_folder(s, env), home + "/Bilder");
+    env.values["XDG_CONFIG_HOME"] = home + "/other";
+    EXPECT_EQ(pictures_folder(s, env), home + "/other/Fotos");
+    env.values["XDG_CONFIG_HOME"] = "other";  // not absolute: ignored
+    EXPECT_EQ(pictures_folder(s, env), home + "/Bilder");
+    env.values["XDG_PICTURES_DIR"] = "env";  // not absolute: ignored
+    EXPECT_EQ(pictures_folder(s, env), home + "/Bilder");
+    env.values["XDG_PICTURES_DIR"] = home + "/env";
+    EXPECT_EQ(pictures_folder(s, env), home + "/env");
+    // A folder named there that does not exist is passed over.
+    env.values.erase("XDG_PICTURES_DIR");
+    write(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n");
+    EXPECT_EQ(pictures_folder(s, env), home + "/Pictures");
+
+    std::remove((home + "/.config/user-dirs.dirs").c_str());
+    std::remove((home + "/other/user-dirs.dirs").c_str());
+    for (const char* d : {"/.config", "/Bilder", "/Pictures", "/other/Fotos", "/other", "/env"})
+        rmdir((home + d).c_str());
     rmdir(base);
 }
 

@@ -43,6 +43,10 @@ constexpr float kFullVolume = 0.75f;  // the band-limited square overshoots this
 // much later than the program queues it, still within what eye and ear take for one moment.
 constexpr Ticks kSoundReserve = 40 * kMillisecond;
 
+constexpr const char* kTitle = "MUSTRINA";
+// How long a message stays in the window's title.
+constexpr Ticks kTitleMessage = 4 * kTicksPerSecond;
+
 // The PC's tone generator divides its input clock by a whole number.
 constexpr double kPitClock = 1193180.0;
 
@@ -182,17 +186,24 @@ void SdlHost::open_window() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
-    if (settings_.scale) {
-        scale_ = *settings_.scale;
-    } else {
-        // Leave room for a title bar; a screen smaller than 640 x 480 still gets scale 1.
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            scale_ =
-                std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 40) / kScreenHeight));
+    // The largest scale that fits the desktop, with room for a title bar; a screen smaller than
+    // 640 x 480 still gets scale 1. Unknown (0) where the desktop does not say.
+    SDL_Rect usable{};
+    const int fits =
+        SDL_GetDisplayUsableBounds(0, &usable) == 0
+            ? std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 40) / kScreenHeight))
+            : 0;
+    scale_ = settings_.scale ? *settings_.scale : std::max(1, fits);
+    if (settings_.scale && fits > 0 && scale_ > fits) {
+        std::fprintf(stderr,
+                     "mustrina: MUSTRINA_SCALE=%d makes a %d x %d window, larger than the "
+                     "desktop's %d x %d; using scale %d\n",
+                     scale_, kScreenWidth * scale_, kScreenHeight * scale_, usable.w, usable.h,
+                     fits);
+        scale_ = fits;
     }
     auto create_window = [&] {
-        window_ = SDL_CreateWindow("MUSTRINA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale_, kScreenHeight * scale_,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!window_) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
@@ -317,6 +328,10 @@ void SdlHost::pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(&e);
     last_pump_ = now();
+    if (title_until_ != 0 && last_pump_ >= title_until_) {
+        SDL_SetWindowTitle(window_, kTitle);
+        title_until_ = 0;
+    }
     if (g_signal != 0 || quit_) {
         quit_ = true;
         throw ProgramEnd{};
@@ -580,8 +595,7 @@ void SdlHost::save_screenshot() {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            std::fprintf(stderr, "mustrina: cannot save the screen as %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+            tell("cannot save the screen as " + path + ": " + std::strerror(errno));
             return;
         }
         ::close(fd);
@@ -589,14 +603,20 @@ void SdlHost::save_screenshot() {
             write_png(path, screen_->pixels(), kScreenWidth, kScreenHeight);
         } catch (const std::exception& ex) {
             ::unlink(path.c_str());
-            std::fprintf(stderr, "mustrina: %s\n", ex.what());
+            tell(ex.what());
             return;
         }
-        std::fprintf(stderr, "mustrina: screen saved as %s\n", path.c_str());
+        tell("screen saved as " + path);
         return;
     }
-    std::fprintf(stderr, "mustrina: cannot save the screen: %s has no free numbered name\n",
-                 folder.c_str());
+    tell("cannot save the screen: " + folder + " has no free numbered name");
+}
+
+void SdlHost::tell(const std::string& message) {
+    std::fprintf(stderr, "mustrina: %s\n", message.c_str());
+    // The title is the one place in the window that is not the PC's screen.
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + message).c_str());
+    title_until_ = now() + kTitleMessage;
 }
 
 // --- Sound.
