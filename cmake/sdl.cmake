@@ -7,7 +7,9 @@ set(MUSTRINA_SDL_HOST_SOURCES
   src/host/sdl_settings.cpp
   src/host/sdl_square_wave.cpp)
 
-add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES})
+# The window's icon, made by the icon rule of the main CMakeLists.txt.
+add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES}
+            ${CMAKE_CURRENT_BINARY_DIR}/window_icon.cpp)
 target_link_libraries(mustrina_sdl_host PUBLIC mustrina_core SDL2::SDL2)
 
 add_executable(mustrina src/apps/mustrina_main.cpp)

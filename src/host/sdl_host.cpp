@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "host/image_files.h"
+#include "host/window_icon.h"
 #include "platform/failure.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -97,6 +98,21 @@ bool software_gl(SDL_Renderer* renderer) {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
         if (text.find(soft) != std::string::npos) return true;
     return false;
+}
+
+// The build's icon, in the screen's colours.
+void set_icon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kWindowIconSize, kWindowIconSize, 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    for (int y = 0; y < kWindowIconSize; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
+                                                     y * icon->pitch);
+        for (int x = 0; x < kWindowIconSize; ++x)
+            row[x] = 0xFF000000u | kPalette[kWindowIconPixels[y * kWindowIconSize + x] & 15];
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 // Without a render node there is no GPU, and any GL would run on the processor.
@@ -208,6 +224,7 @@ void SdlHost::open_window() {
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!window_) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
         SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+        set_icon(window_);
     };
     create_window();
 
