@@ -24,9 +24,10 @@ endif()
 
 if(MUSTRINA_TESTS AND TARGET mustrina-render)
   # Xvfb, the real window, keys from xdotool, screenshots against mustrina-render and the disk
-  # audio driver's samples. Skips (77) where Xvfb, xdotool or ImageMagick is missing.
+  # audio driver's samples. Skips (77) where Xvfb, xdotool, x11-utils or ImageMagick is missing.
   add_test(NAME e2e_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window_e2e.sh
-            $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>)
+            $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>
+            ${CMAKE_CURRENT_BINARY_DIR}/mustrina.png)
   set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
 endif()

@@ -7,7 +7,7 @@ set -euo pipefail
 build=(g++ cmake make pkg-config libpng-dev libcli11-dev unifont libsdl2-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps imagemagick sox) ;;
+  test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps x11-utils jwm imagemagick) ;;
   bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
