@@ -29,5 +29,5 @@ if(MUSTRINA_TESTS AND TARGET mustrina-render)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window_e2e.sh
             $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>
             ${CMAKE_CURRENT_BINARY_DIR}/mustrina.png)
-  set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+  set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
