@@ -14,8 +14,8 @@ TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
 
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -739,8 +739,7 @@ TEST(SdlSettings, UserDirsLinesAreReadAsXdgUserDirsReadsThem) {
         {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\r\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\r\n",
          "/home/anna/Bilder"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(user_dir(c.text, "PICTURES", home), c.folder) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(user_dir(c.text, "PICTURES", home), c.folder) << c.text;
     // Without a home folder, a path under it means nothing.
     EXPECT_EQ(user_dir("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "PICTURES", ""), "");
 }

@@ -265,6 +265,7 @@ void SdlHost::open_window() {
     }
 
     if (settings_.fullscreen) {
+        SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
         fullscreen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
     SDL_ShowWindow(window_);

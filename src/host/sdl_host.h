@@ -98,7 +98,7 @@ private:
     bool quit_ = false;
     bool fullscreen_ = false;
     int windowed_w_ = 0, windowed_h_ = 0;  // the window's size before it went full screen
-    Ticks title_until_ = 0;                 // when the title's message goes, if it has one
+    Ticks title_until_ = 0;                // when the title's message goes, if it has one
 
     std::uint64_t presented_generation_ = 0;
     bool needs_present_ = true;  // the window was exposed or resized
