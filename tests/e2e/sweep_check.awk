@@ -1,6 +1,6 @@
 # Judges a recording of the rise-and-fall sweeps of unknown keys: 13 tones from 800 Hz up to
 # 2000 Hz, then 20 from 2000 Hz down to 100 Hz, each 6 periods of the 582.6 Hz sound clock
-# (10.3 ms), with nothing between them. Sweeps are told apart by 50 ms without sound.
+# (10.3 ms), with nothing between them. Sweeps are told apart by 150 ms without sound.
 #
 # Input: the samples, one a line (od -An -td2 -v -w2 FILE.raw). Variables: rate (48000), sweeps
 # (how many there must be). For each sweep it prints its length, its silences and its pitches, and
@@ -14,9 +14,9 @@
 function abs(x) { return x < 0 ? -x : x }
 function round(x) { return int(x + 0.5) }
 
-function judge(s, e,    i, q, gaps, bad, len, c, m, r, from, to, cnt, k, f, got, want, pitches, runs) {
+function judge(s, e,    i, q, gaps, why, len, c, m, r, from, to, cnt, k, f, got, want, pitches, runs) {
     nsweep++
-    bad = 0
+    why = ""
     gaps = ""
     # Silences: the square wave is near zero only at its edges, for a sample or two.
     q = -1
@@ -27,12 +27,12 @@ function judge(s, e,    i, q, gaps, bad, len, c, m, r, from, to, cnt, k, f, got,
         }
         if (q >= 0 && i - q >= rate / 1000) {
             gaps = gaps sprintf(" %.1f ms at %.1f ms", (i - q) * 1000 / rate, (q - s) * 1000 / rate)
-            bad = 1
+            why = "silences"
         }
         q = -1
     }
     len = (e - s + 1) / rate
-    if (abs(len - 33 * tone / rate) > 0.05 * 33 * tone / rate) bad = 1
+    if (abs(len - 33 * tone / rate) > 0.05 * 33 * tone / rate) why = why (why ? ", " : "") "length"
 
     # Rising zero crossings, to a fraction of a sample.
     m = 0
@@ -60,7 +60,7 @@ function judge(s, e,    i, q, gaps, bad, len, c, m, r, from, to, cnt, k, f, got,
         for (r = 0; r < k; r++) seen[got++] = f
     }
     pitches = ""
-    if (got != nwant) bad = 1
+    bad = got != nwant
     for (k = 0; k < nwant || k < got; k++) {
         want = k < nwant ? expect[k] : 0
         if (k >= got) { pitches = pitches " (" want " missing)"; continue }
@@ -75,8 +75,9 @@ function judge(s, e,    i, q, gaps, bad, len, c, m, r, from, to, cnt, k, f, got,
     printf "sweep %d: %.1f ms (33 tones: %.1f ms), silences:%s\n", nsweep, len * 1000,
         33 * tone * 1000 / rate, gaps == "" ? " none" : gaps
     printf "  pitches (Hz) of the tones of 500 Hz and more:%s\n", pitches
-    if (bad) {
-        printf "  FAIL: sweep %d is not as played (runs of equal periods:%s)\n", nsweep, runs
+    if (bad) why = why (why ? ", " : "") "tones"
+    if (why) {
+        printf "  FAIL: sweep %d is not as played: %s (runs of equal periods:%s)\n", nsweep, why, runs
         failed = 1
     }
 }
@@ -100,8 +101,8 @@ END {
         if (i >= n) break
         s = i
         last = i
-        # The sweep goes on while loud samples come less than 50 ms apart.
-        for (; i < n && i - last < rate / 20; i++) if (abs(v[i]) > loud) last = i
+        # The sweep goes on while loud samples come less than 150 ms apart.
+        for (; i < n && i - last < rate * 0.15; i++) if (abs(v[i]) > loud) last = i
         # From the first to the last sample of the ramps, beyond the loud ones.
         while (s > 0 && v[s - 1] != 0) s--
         e = last
