@@ -7,7 +7,9 @@ set(MUSTRINA_SDL_HOST_SOURCES
   src/host/sdl_settings.cpp
   src/host/sdl_square_wave.cpp)
 
-add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES})
+# The window's icon, made by the icon rule of the main CMakeLists.txt.
+add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES}
+            ${CMAKE_CURRENT_BINARY_DIR}/window_icon.cpp)
 target_link_libraries(mustrina_sdl_host PUBLIC mustrina_host SDL2::SDL2)
 mustrina_layer(mustrina_sdl_host platform host)
 
@@ -24,9 +26,10 @@ endif()
 
 if(MUSTRINA_TESTS AND MUSTRINA_E2E AND TARGET mustrina-render)
   # Xvfb, the real window, keys from xdotool, screenshots against mustrina-render and the disk
-  # audio driver's samples. Skips (77) where Xvfb, xdotool, ImageMagick or sox is missing.
+  # audio driver's samples. Skips (77) where Xvfb, xdotool, x11-utils or ImageMagick is missing.
   add_test(NAME e2e_window
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window_e2e.sh
-            $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>)
-  set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 RUN_SERIAL TRUE)
+            $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>
+            ${CMAKE_CURRENT_BINARY_DIR}/mustrina.png)
+  set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

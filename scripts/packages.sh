@@ -8,8 +8,8 @@ build=(g++ cmake make pkg-config libpng-dev libcli11-dev unifont libsdl2-dev lib
        fonts-unifont)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps imagemagick sox
-                poppler-utils) ;;
+  test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps x11-utils jwm
+                imagemagick poppler-utils) ;;
   bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   # The Debian packaging tools; the build dependencies come from debian/control.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary DESTDIR gives exactly the programs, the manual pages, the
-# desktop entry and the icon; every page renders and the entry validates.
+# desktop entry and the icon; every page renders without a warning in the C and the UTF-8 locale
+# and the entry validates.
 set -euo pipefail
 build=$1
 with_window=$2   # ON when the SDL program is built
@@ -25,9 +26,16 @@ if [ "$want" != "$got" ]; then
   echo "installed files differ:"; diff <(echo "$want") <(echo "$got") || true
   exit 1
 fi
+# A page must read cleanly wherever it is read: a machine without a UTF-8 locale formats it for
+# plain ASCII, where groff has no form for many special characters and says so.
 for page in "$dest"/usr/local/share/man/man*/*; do
-  out=$(man -l "$page" 2>&1 >/dev/null) || { echo "man -l $page failed"; exit 1; }
-  [ -z "$out" ] || { echo "man -l $page: $out"; exit 1; }
+  for locale in C C.UTF-8; do
+    for device in "" -Tascii -Tutf8; do
+      out=$(LC_ALL=$locale MANWIDTH=80 man $device -l "$page" 2>&1 >/dev/null) ||
+        { echo "LC_ALL=$locale man $device -l $page failed"; exit 1; }
+      [ -z "$out" ] || { echo "LC_ALL=$locale man $device -l $page: $out"; exit 1; }
+    done
+  done
 done
 desktop-file-validate "$dest/usr/local/share/applications/mustrina.desktop"
 for p in "$dest/usr/local/$bindir"/*; do

@@ -1,5 +1,6 @@
 // The window's pure parts: SDL key events to PC key strings, the band-limited square wave, the
-// pacing of the tempo delay and the settings from the environment. No window is opened.
+// sound clock, the pacing of the tempo delay and the settings from the environment. No window is
+// opened.
 #include <gtest/gtest.h>
 
 #ifndef MUSTRINA_HAVE_SDL_HOST
@@ -14,7 +15,9 @@ TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +25,9 @@ TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
 #include "host/sdl_keys.h"
 #include "host/sdl_pacing.h"
 #include "host/sdl_settings.h"
+#include "host/sdl_sound_clock.h"
 #include "host/sdl_square_wave.h"
+#include "platform/sound.h"
 
 using namespace mustrina;
 
@@ -427,6 +432,204 @@ TEST(PassSchedule, ALongPassIsNotMadeUpAndAStallStartsAfresh) {
     EXPECT_EQ(s.due(woke + d + 1000, d), woke + 2 * d);
 }
 
+// --- The sound clock.
+
+// A machine with an audio device, on a simulated clock: the device takes 512 samples at a time
+// (every `chunk_every` host ticks, plus its own jitter), and every wait of the program wakes late
+// by `late(n)` for the n-th wait. Waits on the sound clock follow the rule of the SDL host.
+class StreamHost final : public Host {
+public:
+    static constexpr int kChunk = 512;
+    static Ticks ticks_from_samples(std::int64_t s) { return s * (kTicksPerSecond / 12000) / 4; }
+    static constexpr Ticks kMs = kTicksPerSecond / 1000;
+
+    explicit StreamHost(double device_speed = 1.0)
+        : chunk_every_(
+              static_cast<Ticks>(static_cast<double>(ticks_from_samples(kChunk)) / device_speed)),
+          next_chunk_(chunk_every_) {}
+
+    std::function<Ticks(int)> late = [](int) { return Ticks{0}; };
+    std::function<Ticks(int)> chunk_late = [](int) { return Ticks{0}; };
+
+    StreamSoundClock clock{ticks_from_samples(kChunk), 40 * kMs};
+    std::vector<TonePart> parts;
+    // Each chunk the device took: its span on the sound clock and how far the queued sound
+    // reached then.
+    struct Chunk {
+        Ticks from, to, queued;
+    };
+    std::vector<Chunk> chunks;
+    // Each wait on the sound clock: its deadline and the host time it returned.
+    std::vector<std::pair<Ticks, Ticks> > returns;
+
+    void attach(KeyQueue&, const Screen&) override {}
+    Ticks now() override { return now_; }
+    std::int64_t time_of_day_hundredths() override { return 0; }
+    void wait_for_device(int, short, std::chrono::milliseconds) override {}
+    bool wait_until(Ticks deadline, bool) override {
+        advance_to(std::max(now_, deadline) + late(waits_++));
+        return false;
+    }
+    Ticks sound_now() override { return clock.read(stream(), queued_end() > played()); }
+    void wait_sound_until(Ticks deadline) override {
+        clock.wait_begins(stream(), deadline);
+        for (;;) {
+            const Ticks s = sound_now();
+            if (s >= deadline) break;
+            const Ticks wake = now_ + (deadline - s);
+            wait_until(wake, false);
+            clock.wait_woke(stream(), deadline, now_ - wake);
+        }
+        returns.emplace_back(deadline, now_);
+    }
+    void tone_queued(const TonePart& part) override {
+        parts.push_back(part);
+        clock.queued(part.end());
+    }
+
+    // Lets the device play out what is queued.
+    void play_out() { advance_to(now_ + queued_end() - played() + 10 * chunk_every_); }
+
+private:
+    Ticks played() const { return ticks_from_samples(position_); }
+    Ticks queued_end() const { return parts.empty() ? 0 : parts.back().end(); }
+    Ticks stream() const { return played() + (now_ - chunk_at_); }
+    void advance_to(Ticks t) {
+        while (next_chunk_ <= t) {
+            now_ = next_chunk_;
+            chunks.push_back({played(), ticks_from_samples(position_ + kChunk), queued_end()});
+            position_ += kChunk;
+            chunk_at_ = now_;
+            next_chunk_ = now_ + chunk_every_ + chunk_late(chunk_count_++);
+        }
+        now_ = t;
+    }
+
+    Ticks now_ = 0;
+    Ticks chunk_every_;
+    Ticks next_chunk_;
+    Ticks chunk_at_ = 0;
+    std::int64_t position_ = 0;
+    int waits_ = 0;
+    int chunk_count_ = 0;
+};
+
+// The rise and fall of an unknown key, in foreground mode: 33 tones of 10.3 ms back to back.
+void sweep(StreamHost& host) {
+    ToneGenerator gen(host);
+    for (int f = 800; f <= 2000; f += 100) gen.play_tone(f, 0.2f);
+    for (int f = 2000; f >= 100; f -= 100) gen.play_tone(f, 0.2f);
+    host.play_out();
+}
+
+// Gaps between parts, on the sound clock.
+std::vector<Ticks> gaps(const StreamHost& host) {
+    std::vector<Ticks> out;
+    for (std::size_t i = 1; i < host.parts.size(); ++i)
+        if (host.parts[i].start != host.parts[i - 1].end())
+            out.push_back(host.parts[i].start - host.parts[i - 1].end());
+    return out;
+}
+
+// Chunks that the device took before the sound it needed had been queued.
+int starved_chunks(const StreamHost& host) {
+    const Ticks begin = host.parts.front().start, end = host.parts.back().end();
+    int n = 0;
+    for (const StreamHost::Chunk& c : host.chunks)
+        if (c.to > begin && c.from < end && c.queued < std::min(c.to, end)) ++n;
+    return n;
+}
+
+TEST(StreamSoundClock, OnTimeTheWaitsReturnOnTheHostClockAsTheSoundPlays) {
+    // Wake-ups a little late, as timers are; a device that takes its chunks evenly.
+    StreamHost host;
+    host.late = [](int n) { return Ticks{(n % 3) * 30'000}; };  // up to 0.2 ms
+    sweep(host);
+    ASSERT_EQ(host.parts.size(), 33u);
+    EXPECT_TRUE(gaps(host).empty());
+    EXPECT_EQ(starved_chunks(host), 0);
+    // Each wait returns at its deadline on the sound clock, which runs a fixed lead ahead: the
+    // program waits exactly as long as without the lead.
+    const Ticks offset = host.returns.front().first - host.returns.front().second;
+    for (const auto& [deadline, returned] : host.returns) {
+        EXPECT_LE(deadline - returned, offset + 1);
+        EXPECT_GE(deadline - returned, offset - 70'000);  // the late wake-up, and no more
+    }
+    EXPECT_EQ(host.clock.lead(), host.clock.full_lead());
+}
+
+TEST(StreamSoundClock, LateWakeUpsAndDeviceJitterLeaveNoGapWithinTheReserve) {
+    struct Case {
+        const char* what;
+        std::function<Ticks(int)> late;
+        std::function<Ticks(int)> chunk_late;
+        double device_speed;
+    };
+    const Ticks ms = StreamHost::kMs;
+    const std::vector<Case> cases = {
+        {"one stall of 35 ms", [=](int n) { return n == 12 ? 35 * ms : Ticks{0}; }, nullptr, 1.0},
+        {"a stall of 20 ms every ten waits", [=](int n) { return n % 10 == 5 ? 20 * ms : ms / 10; },
+         nullptr, 1.0},
+        {"stalls of both threads", [=](int n) { return n % 7 == 3 ? 15 * ms : Ticks{0}; },
+         [=](int n) { return n % 5 == 2 ? 12 * ms : Ticks{0}; }, 1.0},
+        // SDL's disk driver sleeps 10 ms for a 10.7 ms chunk: the clock follows the device.
+        {"a device 6 % fast", [=](int n) { return n % 9 == 4 ? 8 * ms : Ticks{0}; }, nullptr,
+         1.066},
+    };
+    for (const Case& c : cases) {
+        StreamHost host(c.device_speed);
+        host.late = c.late;
+        if (c.chunk_late) host.chunk_late = c.chunk_late;
+        sweep(host);
+        ASSERT_EQ(host.parts.size(), 33u) << c.what;
+        EXPECT_TRUE(gaps(host).empty()) << c.what;
+        EXPECT_EQ(starved_chunks(host), 0) << c.what;
+    }
+}
+
+TEST(StreamSoundClock, AStallBeyondTheReserveLeavesOneGapAndTheRestWhole) {
+    const Ticks ms = StreamHost::kMs;
+    StreamHost host;
+    host.late = [=](int n) { return n == 8 ? 80 * ms : Ticks{0}; };
+    sweep(host);
+    ASSERT_EQ(gaps(host).size(), 1u);
+    // The device ran short only in the gap; the sound after it is whole, with its lead again.
+    Ticks gap_begin = 0, gap_end = 0;
+    for (std::size_t i = 1; i < host.parts.size(); ++i)
+        if (host.parts[i].start != host.parts[i - 1].end()) {
+            gap_begin = host.parts[i - 1].end();
+            gap_end = host.parts[i].start;
+        }
+    const Ticks end = host.parts.back().end();
+    for (const StreamHost::Chunk& c : host.chunks) {
+        const bool in_gap = c.to > gap_begin && c.from < gap_end;
+        if (c.from < end && !in_gap) {
+            EXPECT_GE(c.queued, std::min(c.to, end)) << c.from;
+        }
+    }
+    EXPECT_EQ(host.clock.lead(), host.clock.full_lead());
+}
+
+TEST(StreamSoundClock, TheClockNeverGoesBackAndIdleRestoresTheLead) {
+    StreamSoundClock clock(1000, 4000);
+    EXPECT_EQ(clock.read(0, false), 5000);
+    clock.queued(6000);
+    // Woke 3000 late with the clock past the queued sound: the lead gives it, down to 1000.
+    clock.wait_woke(3000, 5500, 3000);
+    EXPECT_EQ(clock.lead(), 2500);
+    EXPECT_EQ(clock.read(3000, true), 5500);
+    // The stream stepping back a little (a device slower than the host clock) does not.
+    EXPECT_EQ(clock.read(2900, true), 5500);
+    // Each wait takes back at most a quarter of its length.
+    clock.wait_begins(3000, 9500);
+    EXPECT_EQ(clock.lead(), 3500);
+    // Lateness while queued sound remains is not taken.
+    clock.queued(20000);
+    clock.wait_woke(8000, 9500, 2000);
+    EXPECT_EQ(clock.lead(), 3500);
+    EXPECT_EQ(clock.read(8000, false), 13000);
+}
+
 // --- Settings.
 
 struct FakeEnv {
@@ -504,6 +707,81 @@ TEST(SdlSettings, ScreenshotsGoToTheSettingElseThePicturesFolderElseHere) {
 
     rmdir((home + "/Pictures").c_str());
     rmdir(xdg.c_str());
+    rmdir(base);
+}
+
+TEST(SdlSettings, UserDirsLinesAreReadAsXdgUserDirsReadsThem) {
+    const std::string home = "/home/anna";
+    struct Case {
+        const char* text;
+        const char* folder;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/anna/Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/bilder\"", "/srv/bilder"},  // no line end at the end
+        {"  XDG_PICTURES_DIR =\t\"$HOME/Bilder\"  # trailing words\n", "/home/anna/Bilder"},
+        {"XDG_PICTURES_DIR=\"$HOME/Meine \\\"Bilder\\\" \\\\ 2024\"\n",
+         "/home/anna/Meine \"Bilder\" \\ 2024"},
+        {"XDG_PICTURES_DIR=\"$HOME/$USER's\"\n", "/home/anna/$USER's"},  // nothing is expanded
+        // Not lines of the form:
+        {"# XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=$HOME/Bilder\n", ""},
+        {"XDG_PICTURES_DIR=\"Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=\"~/Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=\"${HOME}/Bilder\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\n", ""},
+        {"XDG_PICTURESX_DIR=\"/x\"\nXDG_PICTURES_DIRX=\"/y\"\nXDG_MUSIC_DIR=\"/z\"\n", ""},
+        // The home folder itself turns the folder off.
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME\"\n", ""},
+        {"XDG_PICTURES_DIR=\"/home/anna/\"\n", ""},
+        // The last valid line counts.
+        {"XDG_PICTURES_DIR=\"/a\"\nXDG_PICTURES_DIR=\"/b\"\nXDG_PICTURES_DIR=b\n", "/b"},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\r\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\r\n",
+         "/home/anna/Bilder"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(user_dir(c.text, "PICTURES", home), c.folder) << c.text;
+    // Without a home folder, a path under it means nothing.
+    EXPECT_EQ(user_dir("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "PICTURES", ""), "");
+}
+
+TEST(SdlSettings, ThePicturesFolderComesFromUserDirsWhenTheEnvironmentHasNone) {
+    char base[] = "/tmp/mustrina-userdirs-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string home = base;
+    auto write = [](const std::string& path, const std::string& text) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    for (const char* d : {"/.config", "/Bilder", "/Pictures", "/other", "/other/Fotos", "/env"})
+        ASSERT_EQ(mkdir((home + d).c_str(), 0755), 0) << d;
+    write(home + "/.config/user-dirs.dirs",
+          "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    write(home + "/other/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/other/Fotos\"\n");
+
+    const SdlSettings s;
+    FakeEnv env;
+    env.values["HOME"] = home;
+    EXPECT_EQ(pictures_folder(s, env), home + "/Bilder");
+    env.values["XDG_CONFIG_HOME"] = home + "/other";
+    EXPECT_EQ(pictures_folder(s, env), home + "/other/Fotos");
+    env.values["XDG_CONFIG_HOME"] = "other";  // not absolute: ignored
+    EXPECT_EQ(pictures_folder(s, env), home + "/Bilder");
+    env.values["XDG_PICTURES_DIR"] = "env";  // not absolute: ignored
+    EXPECT_EQ(pictures_folder(s, env), home + "/Bilder");
+    env.values["XDG_PICTURES_DIR"] = home + "/env";
+    EXPECT_EQ(pictures_folder(s, env), home + "/env");
+    // A folder named there that does not exist is passed over.
+    env.values.erase("XDG_PICTURES_DIR");
+    write(home + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n");
+    EXPECT_EQ(pictures_folder(s, env), home + "/Pictures");
+
+    std::remove((home + "/.config/user-dirs.dirs").c_str());
+    std::remove((home + "/other/user-dirs.dirs").c_str());
+    for (const char* d : {"/.config", "/Bilder", "/Pictures", "/other/Fotos", "/other", "/env"})
+        rmdir((home + d).c_str());
     rmdir(base);
 }
 

@@ -1,5 +1,6 @@
 // Build-time tool: cuts the program's icon from a rendered screen (raw colour indices), a square
-// of the pattern taking every STEP-th pixel, as an indexed PNG with the screen palette.
+// of the pattern taking every STEP-th pixel, as an indexed PNG with the screen palette and, when
+// asked, as C++ data for the window program to carry in itself.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,8 +12,8 @@
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: make_icon SCREEN.raw ICON.png X Y SIZE STEP\n");
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr, "usage: make_icon SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -33,6 +34,21 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_icon: %s\n", e.what());
         return 1;
+    }
+    if (argc == 8) {
+        std::ofstream out(argv[7], std::ios::binary);
+        out << "// Made by make_icon from a pattern that mustrina-render draws.\n"
+            << "#include \"host/window_icon.h\"\n\nnamespace mustrina {\n\n"
+            << "const int kWindowIconSize = " << size << ";\n"
+            << "const std::uint8_t kWindowIconPixels[] = {";
+        for (std::size_t i = 0; i < icon.size(); ++i)
+            out << (i % 32 == 0 ? "\n   " : "") << ' ' << static_cast<int>(icon[i]) << ',';
+        out << "\n};\n\n}  // namespace mustrina\n";
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "make_icon: cannot write %s\n", argv[7]);
+            return 1;
+        }
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "host/device_wait.h"
 #include "host/image_files.h"
+#include "host/window_icon.h"
 #include "platform/failure.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -37,6 +38,16 @@ constexpr Ticks kCoarseSleep = 2 * kMillisecond;
 
 constexpr int kAudioChunk = 512;      // samples: 10.7 ms at 48 kHz
 constexpr float kFullVolume = 0.75f;  // the band-limited square overshoots this by up to 4/pi
+// How far the sound clock may run ahead of the samples handed to the device beyond one device
+// buffer. The program queues a tone only when the one before it is down to its last period; this
+// is what its late wake-ups may take (a busy machine, or a virtual one whose processor is taken
+// away, stalls for tens of milliseconds) before the device runs short. The sound is heard this
+// much later than the program queues it, still within what eye and ear take for one moment.
+constexpr Ticks kSoundReserve = 40 * kMillisecond;
+
+constexpr const char* kTitle = "MUSTRINA";
+// How long a message stays in the window's title.
+constexpr Ticks kTitleMessage = 4 * kTicksPerSecond;
 
 // The PC's tone generator divides its input clock by a whole number.
 constexpr double kPitClock = 1193180.0;
@@ -88,6 +99,21 @@ bool software_gl(SDL_Renderer* renderer) {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"})
         if (text.find(soft) != std::string::npos) return true;
     return false;
+}
+
+// The build's icon, in the screen's colours.
+void set_icon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kWindowIconSize, kWindowIconSize, 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    for (int y = 0; y < kWindowIconSize; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
+                                                     y * icon->pitch);
+        for (int x = 0; x < kWindowIconSize; ++x)
+            row[x] = 0xFF000000u | kPalette[kWindowIconPixels[y * kWindowIconSize + x] & 15];
+    }
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 // Without a render node there is no GPU, and any GL would run on the processor.
@@ -177,21 +203,29 @@ void SdlHost::open_window() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
-    if (settings_.scale) {
-        scale_ = *settings_.scale;
-    } else {
-        // Leave room for a title bar; a screen smaller than 640 x 480 still gets scale 1.
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-            scale_ =
-                std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 40) / kScreenHeight));
+    // The largest scale that fits the desktop, with room for a title bar; a screen smaller than
+    // 640 x 480 still gets scale 1. Unknown (0) where the desktop does not say.
+    SDL_Rect usable{};
+    const int fits =
+        SDL_GetDisplayUsableBounds(0, &usable) == 0
+            ? std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 40) / kScreenHeight))
+            : 0;
+    scale_ = settings_.scale ? *settings_.scale : std::max(1, fits);
+    if (settings_.scale && fits > 0 && scale_ > fits) {
+        std::fprintf(stderr,
+                     "mustrina: MUSTRINA_SCALE=%d makes a %d x %d window, larger than the "
+                     "desktop's %d x %d; using scale %d\n",
+                     scale_, kScreenWidth * scale_, kScreenHeight * scale_, usable.w, usable.h,
+                     fits);
+        scale_ = fits;
     }
     auto create_window = [&] {
-        window_ = SDL_CreateWindow("MUSTRINA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale_, kScreenHeight * scale_,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (!window_) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
         SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+        set_icon(window_);
     };
     create_window();
 
@@ -232,6 +266,7 @@ void SdlHost::open_window() {
     }
 
     if (settings_.fullscreen) {
+        SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
         fullscreen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
     SDL_ShowWindow(window_);
@@ -267,6 +302,7 @@ void SdlHost::open_audio() {
     {
         std::lock_guard<std::mutex> lock(audio_mutex_);
         callback_at_ = now();
+        sound_clock_ = StreamSoundClock(ticks_from_samples(have.samples), kSoundReserve);
     }
     SDL_PauseAudioDevice(audio_device_, 0);
 }
@@ -311,6 +347,10 @@ void SdlHost::pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(&e);
     last_pump_ = now();
+    if (title_until_ != 0 && last_pump_ >= title_until_) {
+        SDL_SetWindowTitle(window_, kTitle);
+        title_until_ = 0;
+    }
     if (g_signal != 0 || quit_) {
         quit_ = true;
         throw ProgramEnd{};
@@ -558,9 +598,16 @@ void SdlHost::handle_event(const void* event) {
 
 void SdlHost::toggle_fullscreen() {
     const bool want = !fullscreen_;
-    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        fullscreen_ = want;
+    if (want) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = want;
+    // SDL takes the window back to its old size on the word of the window manager. Where there
+    // is none (a bare X server), the window never changed but SDL would keep the desktop's
+    // size and letterbox the screen for it, partly outside the window; the size set here is the
+    // one the window really has again.
+    if (!want && windowed_w_ > 0) SDL_SetWindowSize(window_, windowed_w_, windowed_h_);
     needs_present_ = true;
+    full_redraw_ = true;
 }
 
 void SdlHost::save_screenshot() {
@@ -575,8 +622,7 @@ void SdlHost::save_screenshot() {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            std::fprintf(stderr, "mustrina: cannot save the screen as %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+            tell("cannot save the screen as " + path + ": " + std::strerror(errno));
             return;
         }
         ::close(fd);
@@ -584,27 +630,35 @@ void SdlHost::save_screenshot() {
             write_png(path, screen_->pixels(), kScreenWidth, kScreenHeight);
         } catch (const std::exception& ex) {
             ::unlink(path.c_str());
-            std::fprintf(stderr, "mustrina: %s\n", ex.what());
+            tell(ex.what());
             return;
         }
-        std::fprintf(stderr, "mustrina: screen saved as %s\n", path.c_str());
+        tell("screen saved as " + path);
         return;
     }
-    std::fprintf(stderr, "mustrina: cannot save the screen: %s has no free numbered name\n",
-                 folder.c_str());
+    tell("cannot save the screen: " + folder + " has no free numbered name");
+}
+
+void SdlHost::tell(const std::string& message) {
+    std::fprintf(stderr, "mustrina: %s\n", message.c_str());
+    // The title is the one place in the window that is not the PC's screen.
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + message).c_str());
+    title_until_ = now() + kTitleMessage;
 }
 
 // --- Sound.
 
+Ticks SdlHost::stream_clock() {
+    // Everything up to the stream position has been handed to the device; between callbacks the
+    // stream runs on with the host clock.
+    const Ticks since = std::max<Ticks>(0, now() - callback_at_);
+    return ticks_from_samples(wave_->position()) + since;
+}
+
 Ticks SdlHost::sound_now() {
     if (!audio_device_) return now();
     std::lock_guard<std::mutex> lock(audio_mutex_);
-    // Everything up to the stream position has been handed to the device; between callbacks the
-    // clock runs on with the host clock, and it never goes back.
-    const Ticks since = std::max<Ticks>(0, now() - callback_at_);
-    const Ticks t = std::max(last_sound_now_, ticks_from_samples(wave_->position()) + since);
-    last_sound_now_ = t;
-    return t;
+    return sound_clock_.read(stream_clock(), !spans_.empty());
 }
 
 void SdlHost::wait_sound_until(Ticks sound_deadline) {
@@ -612,10 +666,17 @@ void SdlHost::wait_sound_until(Ticks sound_deadline) {
         wait_until(sound_deadline, false);
         return;
     }
+    {
+        std::lock_guard<std::mutex> lock(audio_mutex_);
+        sound_clock_.wait_begins(stream_clock(), sound_deadline);
+    }
     for (;;) {
         const Ticks s = sound_now();
         if (s >= sound_deadline) return;
-        wait_until(now() + (sound_deadline - s), false);
+        const Ticks wake = now() + (sound_deadline - s);
+        wait_until(wake, false);
+        std::lock_guard<std::mutex> lock(audio_mutex_);
+        sound_clock_.wait_woke(stream_clock(), sound_deadline, now() - wake);
     }
 }
 
@@ -630,12 +691,14 @@ void SdlHost::tone_queued(const TonePart& part) {
             : 0;
     std::lock_guard<std::mutex> lock(audio_mutex_);
     spans_.push_back(span);
+    sound_clock_.queued(part.end());
 }
 
 void SdlHost::sound_stopped(Ticks at) {
     if (!audio_device_) return;
     const std::int64_t s = samples_from_ticks(at);
     std::lock_guard<std::mutex> lock(audio_mutex_);
+    sound_clock_.stopped(at);
     while (!spans_.empty() && spans_.back().start >= s) spans_.pop_back();
     for (SoundSpan& span : spans_) span.end = std::min(span.end, s);
 }

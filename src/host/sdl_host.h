@@ -1,7 +1,6 @@
 // The host with a real window, keyboard, clock and audio device (SDL2): the screen scaled by whole
-// numbers and letterboxed, keys as a PC keyboard gives them, the tempo delay paced on the
-// monotonic clock, and the tone generator's parts rendered into a 48 kHz stream whose sample
-// count is the sound clock. Keeps the window, the audio device and the screenshot counter.
+// numbers and letterboxed, PC keys, the tempo delay paced on the monotonic clock, the tone
+// generator's parts rendered a lead ahead into a 48 kHz stream. Keeps window, device and counter.
 #pragma once
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "host/sdl_keys.h"
 #include "host/sdl_pacing.h"
 #include "host/sdl_settings.h"
+#include "host/sdl_sound_clock.h"
 #include "host/sdl_square_wave.h"
 
 struct SDL_Window;
@@ -63,6 +63,8 @@ private:
     void open_audio();
     static void audio_callback(void* self, std::uint8_t* stream, int len);
     void render_audio(std::int16_t* out, int n);
+    // The stream's position on the host clock, under audio_mutex_.
+    Ticks stream_clock();
 
     // Handles every event that is waiting; throws ProgramEnd when the program is to end.
     void pump_events();
@@ -77,6 +79,8 @@ private:
     // Sleeps until `until` or until an event arrives, whichever is first.
     void sleep_until(Ticks until);
     void save_screenshot();
+    // Says it on standard error and, for a few seconds, in the window's title.
+    void tell(const std::string& message);
     void toggle_fullscreen();
 
     SdlSettings settings_;
@@ -95,6 +99,8 @@ private:
     bool pressed_ = false;
     bool quit_ = false;
     bool fullscreen_ = false;
+    int windowed_w_ = 0, windowed_h_ = 0;  // the window's size before it went full screen
+    Ticks title_until_ = 0;                // when the title's message goes, if it has one
 
     std::uint64_t presented_generation_ = 0;
     bool needs_present_ = true;  // the window was exposed or resized
@@ -110,7 +116,7 @@ private:
     std::unique_ptr<SquareWave> wave_;
     std::deque<SoundSpan> spans_;
     Ticks callback_at_ = 0;  // host clock at the last callback
-    Ticks last_sound_now_ = 0;
+    StreamSoundClock sound_clock_{0, 0};
 };
 
 }  // namespace mustrina

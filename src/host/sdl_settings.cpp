@@ -4,16 +4,18 @@
 
 #include <cctype>
 #include <charconv>
+#include <fstream>
 
 namespace mustrina {
 
 const char* const kSdlSettingsHelp = R"(Settings (environment variables):
   MUSTRINA_SCALE=N           whole-number scale of the 640 x 480 screen, 1..16 (default: the
-                             largest that fits the desktop)
+                             largest that fits the desktop; a larger one is reduced to it)
   MUSTRINA_FULLSCREEN=1      start in desktop fullscreen (0 or 1, default 0); Alt+Enter toggles
   MUSTRINA_VOLUME=N          volume in percent, 0..100 (default 20); 0 mutes and opens no audio
                              device
-  MUSTRINA_SCREENSHOT_DIR=D  where Print Screen saves (default: $XDG_PICTURES_DIR, else
+  MUSTRINA_SCREENSHOT_DIR=D  where Print Screen saves (default: the desktop's pictures folder,
+                             $XDG_PICTURES_DIR or the one in ~/.config/user-dirs.dirs, else
                              ~/Pictures, else the current folder)
   MUSTRINA_PRINTER=WHERE     where key D prints: a printer device (default /dev/lp0; a USB
                              printer is /dev/usb/lp0), file:PATH (appended to) or
@@ -93,14 +95,90 @@ SdlSettings read_sdl_settings(const std::function<const char*(const char*)>& get
     return s;
 }
 
+std::string user_dir(std::string_view text, std::string_view name, const std::string& home) {
+    std::string found;
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+
+        auto skip_blanks = [&] {
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                line.remove_prefix(1);
+        };
+        auto take = [&](std::string_view word) {
+            if (line.substr(0, word.size()) != word) return false;
+            line.remove_prefix(word.size());
+            return true;
+        };
+        skip_blanks();
+        if (!take("XDG_") || !take(name) || !take("_DIR")) continue;
+        skip_blanks();
+        if (!take("=")) continue;
+        skip_blanks();
+        if (!take("\"")) continue;
+        std::string path;
+        if (take("$HOME/")) {
+            if (home.empty()) continue;
+            path = home + "/";
+        } else if (line.empty() || line.front() != '/') {
+            continue;  // only absolute paths and paths under the home folder
+        }
+        bool closed = false;
+        while (!line.empty()) {
+            char c = line.front();
+            line.remove_prefix(1);
+            if (c == '"') {
+                closed = true;
+                break;
+            }
+            if (c == '\\' && !line.empty()) {
+                c = line.front();
+                line.remove_prefix(1);
+            }
+            path += c;
+        }
+        if (closed) found = path;
+    }
+    auto trimmed = [](std::string p) {
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        return p;
+    };
+    if (!found.empty() && !home.empty() && trimmed(found) == trimmed(home)) return "";
+    return found;
+}
+
+namespace {
+
+// A file small enough to be a settings file, whole; empty when it cannot be read.
+std::string small_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(64 * 1024, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+}  // namespace
+
 std::string pictures_folder(const SdlSettings& settings,
                             const std::function<const char*(const char*)>& getenv) {
     if (!settings.screenshot_dir.empty()) return settings.screenshot_dir;
-    if (const char* xdg = getenv("XDG_PICTURES_DIR"); xdg && is_folder(xdg)) return xdg;
-    if (const char* home = getenv("HOME"); home && *home) {
-        const std::string pictures = std::string(home) + "/Pictures";
-        if (is_folder(pictures)) return pictures;
+    // The XDG variables hold absolute paths; any other value is to be ignored.
+    auto absolute = [&](const char* name) -> std::string {
+        const char* v = getenv(name);
+        return v && v[0] == '/' ? v : "";
+    };
+    const char* home_value = getenv("HOME");
+    const std::string home = home_value ? home_value : "";
+    if (const std::string xdg = absolute("XDG_PICTURES_DIR"); is_folder(xdg)) return xdg;
+    std::string config = absolute("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty()) config = home + "/.config";
+    if (!config.empty()) {
+        const std::string dir = user_dir(small_file(config + "/user-dirs.dirs"), "PICTURES", home);
+        if (is_folder(dir)) return dir;
     }
+    if (!home.empty() && is_folder(home + "/Pictures")) return home + "/Pictures";
     return ".";
 }
 

@@ -1,11 +1,12 @@
 // The window program's settings, read from the environment: scale, fullscreen at start, volume,
-// the screenshot folder and the state file for debugging. A value that is not valid gives one
-// message and the default; nothing here touches SDL.
+// the screenshot folder (and the desktop's pictures folder) and the state file for debugging. A
+// value that is not valid gives one message and the default; nothing here touches SDL.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mustrina {
@@ -25,10 +26,18 @@ inline constexpr int kMaxScale = 16;
 SdlSettings read_sdl_settings(const std::function<const char*(const char*)>& getenv,
                               std::vector<std::string>& messages);
 
-// Where Print Screen saves: the setting, else $XDG_PICTURES_DIR, else ~/Pictures when it is a
-// folder, else the current folder.
+// Where Print Screen saves: the setting, else the pictures folder of the XDG user dirs (the
+// environment's $XDG_PICTURES_DIR, else the one in $XDG_CONFIG_HOME/user-dirs.dirs, by default
+// ~/.config/user-dirs.dirs), else ~/Pictures; each only when it is a folder; else the current
+// folder.
 std::string pictures_folder(const SdlSettings& settings,
                             const std::function<const char*(const char*)>& getenv);
+
+// The folder XDG_<name>_DIR in the text of a user-dirs.dirs file, as xdg-user-dirs reads it: a
+// line XDG_NAME_DIR="$HOME/path" or XDG_NAME_DIR="/path" (a backslash takes the next character
+// as it is), the last such line counting; other lines are ignored. Empty when there is none, and
+// for the home folder itself, which is how a folder is turned off there.
+std::string user_dir(std::string_view text, std::string_view name, const std::string& home);
 
 // The settings' part of `mustrina --help`, the printer's included (read by the printer devices).
 extern const char* const kSdlSettingsHelp;

@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
 # The real window as a person uses it: Xvfb, the real `mustrina`, keys sent with xdotool. The
 # pattern frozen by P is cut from the root window and compared pixel by pixel with what
-# mustrina-render draws for the same number of passes; Print Screen's file likewise; the sweep
-# of an unknown key is read back from the disk audio driver's samples (length and pitches);
-# SIGTERM and SIGINT end the program with status 0; key D with MUSTRINA_PRINTER=pdf:FOLDER
-# leaves a one-page PDF of the value list there; without a display it says so and exits 1.
+# mustrina-render draws for the same number of passes, and again after Alt+Enter back and forth;
+# Print Screen's file likewise, with the title saying where it went or why it could not be saved;
+# the sweep of an unknown key is read back from the disk audio driver's samples (silences,
+# length, pitches); the window carries the build's icon; a scale too large is reduced with one
+# message; the pictures folder comes from user-dirs.dirs; SIGTERM and SIGINT end the program with
+# status 0; without a display it says so and exits 1. Where the small window manager jwm is
+# installed, Alt+Enter is also tried under it, as on a desktop: full screen shows the whole
+# screen letterboxed. Key D with MUSTRINA_PRINTER=pdf:FOLDER leaves a one-page PDF of the
+# value list there.
 #
-# Usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER
-# Exit status 77 (skipped) when Xvfb, xdotool, ImageMagick or sox is missing.
+# Usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER ICON.png
+# Exit status 77 (skipped) when Xvfb, xdotool, xprop, xwininfo or ImageMagick is missing.
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
-mustrina=${1:?usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER}
-render=${2:?usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER}
+usage="usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER ICON.png"
+mustrina=${1:?$usage}
+render=${2:?$usage}
+icon=${3:?$usage}
 
-for tool in Xvfb xdotool import convert compare identify sox awk timeout; do
+for tool in Xvfb xdotool xprop xwininfo import convert compare identify awk od timeout; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/packages.sh test)"
         exit 77
@@ -23,10 +31,12 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mustrina-e2e.XXXXXX")
 xvfb_pid=
 app_pid=
+wm_pid=
 failed=0
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     if [ "$failed" = 0 ]; then rm -rf "$work"; else echo "files kept in $work"; fi
@@ -69,23 +79,44 @@ status=$?
 [ "$(wc -l <"$work/nodisplay.err")" = 1 ] || fail "without a display it said: $(cat "$work/nodisplay.err")"
 grep -q "mustrina-render" "$work/nodisplay.err" || fail "the message does not point to mustrina-render"
 
+start_xvfb() {
+    rm -f "$work/display.num"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display.num" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_for 10 test -s "$work/display.num" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(cat "$work/display.num")"
+}
+
 step "Xvfb"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display.num" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display.num" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display.num")"
+start_xvfb
 
 mkdir -p "$work/shots"
 # A file of the user's that Print Screen must not overwrite.
 echo "not a screenshot" >"$work/shots/mustrina-001.png"
 
+# Starts the program; VAR=VALUE arguments change its environment (VAR= unsets a setting).
 start_mustrina() {
-    MUSTRINA_SCALE=1 MUSTRINA_STATE_FILE="$work/state.json" MUSTRINA_SCREENSHOT_DIR="$work/shots" \
-        MUSTRINA_PRINTER="pdf:$work/pages" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" \
+    env MUSTRINA_SCALE=1 MUSTRINA_STATE_FILE="$work/state.json" MUSTRINA_SCREENSHOT_DIR="$work/shots" \
+        MUSTRINA_PRINTER="pdf:$work/pages" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$@" \
         "$mustrina" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
     win=$(timeout 10 xdotool search --sync --onlyvisible --name '^MUSTRINA$' | head -n 1)
     [ -n "$win" ] || fail "no window titled MUSTRINA appeared"
+}
+
+stop_mustrina() {
+    kill -"$1" "$app_pid"
+    wait "$app_pid"
+    status=$?
+    app_pid=
+    [ "$status" = 0 ] || fail "after SIG$1 the status was $status, not 0"
+}
+
+# X, Y, WIDTH and HEIGHT of the window's inside on the screen (a window manager's frame left out).
+geometry() {
+    eval "$(xwininfo -id "$win" | awk '/Absolute upper-left X/ { print "X=" $NF }
+        /Absolute upper-left Y/ { print "Y=" $NF } /Width:/ { print "WIDTH=" $NF }
+        /Height:/ { print "HEIGHT=" $NF }')"
 }
 
 # The window's content as a PNG, cut from the root window.
@@ -96,11 +127,27 @@ shot() {
 
 pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info:; }
 
-step "the window"
+# The window shows exactly the reference screen (after a redraw, which may take a moment).
+shows() {
+    shot "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1)" = 0 ]
+}
+
+title() { xdotool getwindowname "$win"; }
+title_is() { [ "$(title)" = "$1" ]; }
+
+step "the window, with the build's icon"
 start_mustrina
-eval "$(xdotool getwindowgeometry --shell "$win")"
+geometry
 [ "${WIDTH}x${HEIGHT}" = 640x480 ] || fail "the window is ${WIDTH}x${HEIGHT} at scale 1, not 640x480"
 timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
+# _NET_WM_ICON: width, height, then a pixel as 0xAARRGGBB each; the same as the installed icon.
+xprop -id "$win" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ' ' |
+    tr ',' '\n' >"$work/icon.txt"
+[ "$(head -n 2 "$work/icon.txt" | tr '\n' ' ')" = "128 128 " ] ||
+    fail "the window has no 128 x 128 icon: $(head -c 200 "$work/icon.txt")"
+convert "$icon" -depth 8 rgb:- | od -An -tu1 -v -w3 |
+    awk '{ printf "%.0f\n", 4278190080 + $1 * 65536 + $2 * 256 + $3 }' >"$work/icon-png.txt"
+tail -n +3 "$work/icon.txt" | cmp -s - "$work/icon-png.txt" || fail "the window's icon is not $icon"
 
 # The intro (its frame is colour 8 at the corner) or, without it, the pattern screen (the legend's
 # white swatch): either way the first frame has come.
@@ -135,6 +182,16 @@ shot "$work/frozen.png" || fail "no screenshot"
 differ=$(compare -metric AE "$work/frozen.png" "$work/expected.png" "$work/diff.png" 2>&1)
 [ "$differ" = 0 ] || fail "$differ pixels differ from mustrina-render --passes $passes (see diff.png)"
 
+step "Alt+Enter twice, and twice again, without a window manager: the whole screen as before"
+# Nothing here can make the window full screen: it stays as it is, and so must the picture.
+for round in 1 2; do
+    xdotool key alt+Return
+    sleep 0.3
+    xdotool key alt+Return
+    wait_for 5 shows "$work/expected.png" || fail "after $((2 * round)) toggles the window differs"
+done
+title_is MUSTRINA || fail "the title is '$(title)', not MUSTRINA"
+
 step "Print Screen saves an indexed PNG under a new name"
 xdotool key Print
 wait_for 5 test -s "$work/shots/mustrina-002.png" || fail "Print Screen saved no mustrina-002.png"
@@ -143,6 +200,10 @@ info=$(identify -format '%w %h %[png:IHDR.color_type]' "$work/shots/mustrina-002
 [[ "$info" == "640 480 3"* ]] || fail "the screenshot is '$info', not a 640 x 480 indexed PNG"
 differ=$(compare -metric AE "$work/shots/mustrina-002.png" "$work/expected.png" null: 2>&1)
 [ "$differ" = 0 ] || fail "the saved screen differs in $differ pixels"
+saved="MUSTRINA - screen saved as $work/shots/mustrina-002.png"
+wait_for 2 title_is "$saved" || fail "the title is '$(title)', not '$saved'"
+grep -qxF "mustrina: screen saved as $work/shots/mustrina-002.png" "$work/app.err" ||
+    fail "standard error does not say where the screen went"
 xdotool key Print
 wait_for 5 test -s "$work/shots/mustrina-003.png" || fail "a second Print Screen saved no mustrina-003.png"
 # Had the key reached the program, the pause would have ended and the pattern moved on.
@@ -155,43 +216,16 @@ step "an unknown key sounds its sweep; SIGTERM ends with status 0"
 xdotool key p  # ends the pause
 xdotool key x  # plays the sweep
 sleep 1.2
-kill -TERM "$app_pid"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" = 0 ] || fail "after SIGTERM the status was $status, not 0"
+# A few seconds after the last picture the title is the program's name again.
+wait_for 8 title_is MUSTRINA || fail "the title stayed '$(title)'"
+stop_mustrina TERM
 
-# The sweep: 13 tones from 800 Hz up to 2000 Hz, then 20 from 2000 Hz down to 100 Hz, each
-# 6 periods of the 582.6 Hz sound clock (10.3 ms), with nothing between them.
-sox -t raw -r 48000 -e signed -b 16 -c 1 "$work/run.raw" -t dat "$work/run.dat" || fail "sox cannot read the audio"
-awk -v rate=48000 '
-    /^;/ { next }
-    { v[n++] = $2 }
-    END {
-        first = -1
-        for (i = 0; i < n; i++) if (v[i] > 0.01 || v[i] < -0.01) { if (first < 0) first = i; last = i }
-        if (first < 0) { print "FAIL: no sound at all"; exit 1 }
-        tone = 6 * 500000 / 6068.75      # samples per tone
-        len = (last - first + 1) / rate
-        printf "sound of %.4f s (33 tones: %.4f s)\n", len, 33 * tone / rate
-        bad = 0
-        if (len < 0.92 * 33 * tone / rate || len > 1.08 * 33 * tone / rate) { print "FAIL: the sweep has the wrong length"; bad = 1 }
-        for (k = 0; k < 33; k++) {
-            want = k < 13 ? 800 + 100 * k : 2000 - 100 * (k - 13)
-            if (want < 500) continue
-            from = int(first + (k + 0.2) * tone); to = int(first + (k + 0.8) * tone)
-            c = 0
-            for (i = from + 1; i <= to; i++)
-                if (v[i - 1] < 0 && v[i] >= 0) { t = (i - 1) + v[i - 1] / (v[i - 1] - v[i]); if (c == 0) t0 = t; t1 = t; c++ }
-            got = c > 1 ? (c - 1) * rate / (t1 - t0) : 0
-            pitches = pitches sprintf(" %.0f", got)
-            if (got < 0.95 * want || got > 1.05 * want) { printf "FAIL: tone %d is %.0f Hz, not %d Hz\n", k + 1, got, want; bad = 1 }
-        }
-        print "pitches (Hz):" pitches
-        exit bad
-    }' "$work/run.dat" || fail "the sweep is not as played"
+# The sweep as the disk audio driver wrote it, judged where the recording puts its tones: a busy
+# machine may wake the program late, but the sound must come out whole all the same.
+od -An -td2 -v -w2 "$work/run.raw" | awk -v sweeps=1 -f "$here/sweep_check.awk" ||
+    fail "the sweep is not as played"
 
-step "key D prints the value list as a PDF page; SIGINT ends with status 0"
+step "key D prints the value list as a PDF page"
 mkdir -p "$work/pages"
 start_mustrina
 timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
@@ -204,10 +238,76 @@ if command -v pdftotext >/dev/null 2>&1; then
     text=$(pdftotext -layout "$work/pages/mustrina-page-001.pdf" -) || fail "pdftotext cannot read the page"
     grep -q "Werteliste für > MUSTRINA <" <<<"$text" || fail "the page is not the value list: $text"
 fi
-kill -INT "$app_pid"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" = 0 ] || fail "after SIGINT the status was $status, not 0"
+stop_mustrina TERM
+
+step "a picture that cannot be saved says why in the title; SIGINT ends with status 0"
+start_mustrina
+rm -rf "$work/shots"
+xdotool key Print
+why="cannot save the screen as $work/shots/mustrina-001.png: No such file or directory"
+wait_for 5 title_is "MUSTRINA - $why" || fail "the title is '$(title)', not 'MUSTRINA - $why'"
+grep -qxF "mustrina: $why" "$work/app.err" || fail "standard error does not say why"
+stop_mustrina INT
+
+step "the pictures folder from ~/.config/user-dirs.dirs; a scale too large for the desktop"
+mkdir -p "$work/home/.config" "$work/home/Bilder"
+echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$work/home/.config/user-dirs.dirs"
+start_mustrina MUSTRINA_SCREENSHOT_DIR= XDG_PICTURES_DIR= XDG_CONFIG_HOME= HOME="$work/home" \
+    MUSTRINA_SCALE=3 SDL_AUDIODRIVER=dummy
+geometry
+[ "${WIDTH}x${HEIGHT}" = 1280x960 ] || fail "MUSTRINA_SCALE=3 on 1280 x 1024 gave ${WIDTH}x${HEIGHT}, not 1280x960"
+[ "$(grep -c 'MUSTRINA_SCALE=3' "$work/app.err")" = 1 ] || fail "no one message about the scale"
+grep -q 'using scale 2' "$work/app.err" || fail "the message does not name scale 2"
+xdotool key Print
+wait_for 5 test -s "$work/home/Bilder/mustrina-001.png" || fail "Print Screen saved nothing in ~/Bilder"
+wait_for 2 title_is "MUSTRINA - screen saved as $work/home/Bilder/mustrina-001.png" ||
+    fail "the title is '$(title)'"
+stop_mustrina TERM
+
+if command -v jwm >/dev/null 2>&1; then
+    step "Alt+Enter under a window manager (jwm): full screen letterboxed, and back, four times"
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    start_xvfb
+    HOME="$work/home" jwm >"$work/jwm.log" 2>&1 &
+    wm_pid=$!
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for 10 wm_ready || fail "jwm did not start: $(cat "$work/jwm.log")"
+    mkdir -p "$work/shots"
+    start_mustrina SDL_AUDIODRIVER=dummy
+    timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
+    # The window manager places the window after it appears.
+    placed_and_shown() { geometry && screen_kind; }
+    wait_for 10 placed_and_shown || fail "nothing shown under jwm"
+    [ "$kind" = intro ] && xdotool key F2
+    sleep 0.5
+    rm -f "$work/state.json"
+    xdotool key p
+    wait_for 10 test -s "$work/state.json" || fail "no state file after P under jwm"
+    passes=$(field passes)
+    "$render" --passes "$passes" --png "$work/expected.png" >/dev/null || fail "mustrina-render failed"
+    wait_for 5 shows "$work/expected.png" || fail "under jwm the window differs from the reference"
+    windowed=("$X" "$Y" "$WIDTH" "$HEIGHT")
+    # Full screen at 1280 x 1024: the screen at scale 2, 32 black rows above and below it.
+    full_screen_shows() {
+        import -window root "$work/root.png" || return 1
+        convert "$work/root.png" -crop 1280x960+0+32 +repage -sample 50% "$work/full.png" &&
+            [ "$(compare -metric AE "$work/full.png" "$work/expected.png" null: 2>&1)" = 0 ] &&
+            [ "$(convert "$work/root.png" -crop 1280x32+0+0 +repage -format '%[fx:maxima]' info:)" = 0 ] &&
+            [ "$(convert "$work/root.png" -crop 1280x32+0+992 +repage -format '%[fx:maxima]' info:)" = 0 ]
+    }
+    for toggle in 1 2 3 4; do
+        xdotool key alt+Return
+        if [ $((toggle % 2)) = 1 ]; then
+            wait_for 5 full_screen_shows || fail "toggle $toggle: full screen does not show the whole screen"
+        else
+            X=${windowed[0]} Y=${windowed[1]} WIDTH=${windowed[2]} HEIGHT=${windowed[3]}
+            wait_for 5 shows "$work/expected.png" || fail "toggle $toggle: the window differs"
+        fi
+    done
+    stop_mustrina TERM
+else
+    echo "--- (jwm is not installed: Alt+Enter under a window manager not tried)"
+fi
 
 echo "PASS"
