@@ -1,11 +1,12 @@
 # The real window: the SDL2 host, the program `mustrina` and its end-to-end test.
 find_package(SDL2 REQUIRED)
 
+# One file a device: the window, the audio device, the keys, and the host that joins them.
 set(MUSTRINA_SDL_HOST_SOURCES
   src/host/sdl_host.cpp
-  src/host/sdl_keys.cpp
-  src/host/sdl_settings.cpp
-  src/host/sdl_square_wave.cpp)
+  src/host/sdl_video.cpp
+  src/host/sdl_audio.cpp
+  src/host/sdl_keys.cpp)
 
 # The window's icon, made by the icon rule of the main CMakeLists.txt.
 add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES}
@@ -19,7 +20,7 @@ mustrina_layer(mustrina apps)
 install(TARGETS mustrina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(MUSTRINA_TESTS AND TARGET test_sdl_keys)
-  # The key mapping, the square wave and the settings are pure functions; no window is opened.
+  # The key mapping is a pure function of SDL's events; no window is opened.
   target_link_libraries(test_sdl_keys PRIVATE mustrina_sdl_host)
   target_compile_definitions(test_sdl_keys PRIVATE MUSTRINA_HAVE_SDL_HOST=1)
 endif()

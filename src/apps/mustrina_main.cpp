@@ -12,7 +12,7 @@
 #include "host/pdf_printer.h"
 #include "host/printer_devices.h"
 #include "host/sdl_host.h"
-#include "host/sdl_settings.h"
+#include "host/window_settings.h"
 #include "run/state_json.h"
 
 using namespace mustrina;
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
     if (help) {
         std::fputs(kUsage, stdout);
-        std::fputs(kSdlSettingsHelp, stdout);
+        std::fputs(kWindowSettingsHelp, stdout);
         return 0;
     }
     if (version) {
@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<std::string> messages;
-    const SdlSettings settings =
-        read_sdl_settings([](const char* name) { return std::getenv(name); }, messages);
+    const WindowSettings settings =
+        read_window_settings([](const char* name) { return std::getenv(name); }, messages);
     for (const std::string& m : messages) std::cerr << "mustrina: " << m << "\n";
 
     std::unique_ptr<PrinterDevice> printer;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "host/sdl_pacing.h"
-#include "host/sdl_square_wave.h"
+#include "host/pacing.h"
+#include "host/square_wave.h"
 #include "host/web/web_keys.h"
 #include "platform/printer.h"
 

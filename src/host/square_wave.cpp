@@ -1,4 +1,4 @@
-#include "host/sdl_square_wave.h"
+#include "host/square_wave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/sdl_settings.h"
+#include "host/window_settings.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 namespace mustrina {
 
-const char* const kSdlSettingsHelp = R"(Settings (environment variables):
+const char* const kWindowSettingsHelp = R"(Settings (environment variables):
   MUSTRINA_SCALE=N           whole-number scale of the 640 x 480 screen, 1..16 (default: the
                              largest that fits the desktop; a larger one is reduced to it)
   MUSTRINA_FULLSCREEN=1      start in desktop fullscreen (0 or 1, default 0); Alt+Enter toggles
@@ -52,9 +52,9 @@ std::optional<bool> switch_value(std::string text) {
 
 }  // namespace
 
-SdlSettings read_sdl_settings(const std::function<const char*(const char*)>& getenv,
+WindowSettings read_window_settings(const std::function<const char*(const char*)>& getenv,
                               std::vector<std::string>& messages) {
-    SdlSettings s;
+    WindowSettings s;
     auto value = [&](const char* name) -> std::optional<std::string> {
         const char* v = getenv(name);
         if (!v) return std::nullopt;
@@ -161,7 +161,7 @@ std::string small_file(const std::string& path) {
 
 }  // namespace
 
-std::string pictures_folder(const SdlSettings& settings,
+std::string pictures_folder(const WindowSettings& settings,
                             const std::function<const char*(const char*)>& getenv) {
     if (!settings.screenshot_dir.empty()) return settings.screenshot_dir;
     // The XDG variables hold absolute paths; any other value is to be ignored.

@@ -11,7 +11,7 @@
 
 namespace mustrina {
 
-struct SdlSettings {
+struct WindowSettings {
     std::optional<int> scale;  // none: the largest whole scale that fits the desktop
     bool fullscreen = false;
     int volume = 20;             // percent; 0 leaves the audio device closed
@@ -23,14 +23,14 @@ inline constexpr int kMaxScale = 16;
 
 // Reads the settings through `getenv` (a name to its value, or nullptr when unset). Messages
 // for values that are not valid are appended to `messages`.
-SdlSettings read_sdl_settings(const std::function<const char*(const char*)>& getenv,
+WindowSettings read_window_settings(const std::function<const char*(const char*)>& getenv,
                               std::vector<std::string>& messages);
 
 // Where Print Screen saves: the setting, else the pictures folder of the XDG user dirs (the
 // environment's $XDG_PICTURES_DIR, else the one in $XDG_CONFIG_HOME/user-dirs.dirs, by default
 // ~/.config/user-dirs.dirs), else ~/Pictures; each only when it is a folder; else the current
 // folder.
-std::string pictures_folder(const SdlSettings& settings,
+std::string pictures_folder(const WindowSettings& settings,
                             const std::function<const char*(const char*)>& getenv);
 
 // The folder XDG_<name>_DIR in the text of a user-dirs.dirs file, as xdg-user-dirs reads it: a
@@ -40,6 +40,6 @@ std::string pictures_folder(const SdlSettings& settings,
 std::string user_dir(std::string_view text, std::string_view name, const std::string& home);
 
 // The settings' part of `mustrina --help`, the printer's included (read by the printer devices).
-extern const char* const kSdlSettingsHelp;
+extern const char* const kWindowSettingsHelp;
 
 }  // namespace mustrina

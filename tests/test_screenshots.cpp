@@ -1,0 +1,54 @@
+// Print Screen's pictures without a window: numbered names that never overwrite a file, and a
+// message that says where the picture went or why it could not be saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/screenshots.h"
+#include "platform/screen.h"
+
+namespace mustrina {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "mustrina-shots-XXXXXX").string();
+        path = mkdtemp(templ.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(Screenshots, TakeTheNextFreeNumberAndNeverOverwrite) {
+    TempDir dir;
+    const std::vector<std::uint8_t> screen(kScreenPixels, 3);
+    std::ofstream(dir.path / "mustrina-002.png") << "someone else's";
+    for (const char* name : {"mustrina-001.png", "mustrina-003.png"}) {
+        const ScreenshotResult r = save_screenshot(dir.path.string(), screen.data());
+        EXPECT_TRUE(r.saved);
+        EXPECT_EQ(r.message, "screen saved as " + (dir.path / name).string());
+        EXPECT_GT(fs::file_size(dir.path / name), 0u);
+    }
+    std::ifstream kept(dir.path / "mustrina-002.png");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "someone else's");
+}
+
+TEST(Screenshots, AFolderThatIsNotThereIsSaidInTheMessage) {
+    TempDir dir;
+    const std::vector<std::uint8_t> screen(kScreenPixels, 0);
+    const std::string folder = (dir.path / "gone").string();
+    const ScreenshotResult r = save_screenshot(folder, screen.data());
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.message, "cannot save the screen as " + folder +
+                             "/mustrina-001.png: No such file or directory");
+}
+
+}  // namespace
+}  // namespace mustrina
