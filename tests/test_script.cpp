@@ -175,6 +175,7 @@ TEST(Replay, RefusesCommandsWhoseWaitsDoNotFitBeforeSchedulingAny) {
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.line, 3);
     }
+    EXPECT_EQ(replay.script_end(), 0);
     more.duration = -1;
     EXPECT_THROW(replay.load({shot, more}), ScriptError);
 }

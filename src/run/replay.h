@@ -29,6 +29,8 @@ public:
     void load(std::string_view script_text) { load(parse_script(script_text)); }
     // Something to do when the virtual clock reaches `at` (tests look at the program there).
     void at(Ticks when, std::function<void()> probe) { host.schedule(when, std::move(probe)); }
+    // Where the run ends: the script's end (or its "end"), on the virtual clock.
+    Ticks script_end() const { return end_; }
 
     // Runs the program. True when the program ended by itself before the script did.
     bool run();
