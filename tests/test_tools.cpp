@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "host/image_files.h"
+#include "support/gif_film.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -484,4 +487,210 @@ TEST_F(Tools, RenderDrawsWhatTheProgramShows) {
             EXPECT_EQ(differ, 0) << c.tile << " with " << passes << " passes";
         }
     }
+}
+
+// --- Recipes, --from and the build-up as a GIF.
+
+namespace {
+
+// A small PNG with one iTXt chunk, or none, as another program might leave it.
+void png_with_text(const fs::path& path, const char* keyword, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::string key = keyword ? keyword : "", value = text;
+    png_text chunk{};
+    chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+    chunk.key = key.data();
+    chunk.text = value.data();
+    chunk.itxt_length = value.size();
+    if (keyword) png_set_text(png, info, &chunk, 1);
+    png_write_info(png, info);
+    png_byte row[2] = {0, 255};
+    png_write_row(png, row);
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+std::string recipe_of(const fs::path& png) {
+    return mustrina::read_png_text(png.string(), "MUSTRINA").value_or("(none)");
+}
+
+bool same_rows(const std::string& a, const std::string& b, int first_y, int last_y) {
+    const std::size_t from = static_cast<std::size_t>(first_y) * 640;
+    const std::size_t n = static_cast<std::size_t>(last_y - first_y + 1) * 640;
+    return a.size() == 307200 && b.size() == 307200 && a.compare(from, n, b, from, n) == 0;
+}
+
+}  // namespace
+
+TEST_F(Tools, RenderFromAPicturesRecipeDrawsTheSameScreen) {
+    const struct {
+        const char* options;
+        const char* recipe;  // what the picture carries, where it is worth spelling out
+    } cases[] = {
+        {"--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --passes 576",
+         "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576"},
+        {"--x 40 --y 1 --h 20 --i 15 --a 1 --b 5 --s 1", nullptr},
+        {"--tile 'Äöü§½☺' --a 3 --b 12 --s 12 --passes 300",
+         "--x 8 --y 8 --h 0 --tile 'Äöü§½☺' --a 3 --b 12 --s 12 --passes 300"},
+        // Control bytes: a line end, home and form feed, byte 0, a quote and a blank.
+        {"--tile 'a◙♂♀b' --passes 200", nullptr},
+        {"--tile '␀☺'\\''x ' --b 20 --s 9 --passes 150",
+         "--x 8 --y 8 --h 0 --tile '␀☺'\\''x ' --a 14 --b 20 --s 9 --passes 150"},
+        {"--mirror --x 7 --y 3 --passes 900", nullptr},
+        {"--colour-off --i 9 --a 12 --x 5 --passes 333",
+         "--x 5 --y 8 --h 0 --i 9 --a 12 --b 22 --s 22 --colour-off --passes 333"},
+        {"--tile 'Abc' --colour-off --mirror --passes 99", nullptr},
+        // S above B with the mirror: every pass near the left wall loses its mirrored stamp.
+        {"--mirror --b 10 --s 22 --x 3 --y 5 --passes 400", nullptr},
+        {"--cycle --x 13 --y 7 --h 3", nullptr},
+        {"--i 0.5 --passes 100",
+         "--x 8 --y 8 --h 0 --i 0.5 --a 14 --b 22 --s 22 --passes 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Result direct = run("mustrina-render", std::string(c.options) + " --raw a.raw");
+        ASSERT_EQ(direct.status, 0) << direct.err;
+        const Result picture = run("mustrina-render", std::string(c.options) + " --png a.png");
+        ASSERT_EQ(picture.status, 0) << picture.err;
+        EXPECT_EQ(picture.out, direct.out);
+        if (c.recipe) {
+            EXPECT_EQ(recipe_of(dir / "a.png"), c.recipe);
+        }
+        const Result again = run("mustrina-render", "--from a.png --raw b.raw");
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, direct.out);
+        EXPECT_TRUE(slurp(dir / "a.raw") == slurp(dir / "b.raw"));
+        // The picture is the same screen, and its recipe makes the same recipe again.
+        const Png png = read_png(dir / "a.png");
+        EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), slurp(dir / "a.raw").begin(),
+                               [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+        ASSERT_EQ(run("mustrina-render", "--from a.png --png c.png").status, 0);
+        EXPECT_EQ(recipe_of(dir / "c.png"), recipe_of(dir / "a.png"));
+    }
+}
+
+TEST_F(Tools, RenderFromTakesTheRecipeUnderTheOptionsGiven) {
+    ASSERT_EQ(run("mustrina-render", "--tile 'Äbc' --x 9 --passes 50 --png a.png").status, 0);
+    const struct {
+        const char* with_from;
+        const char* alone;
+    } cases[] = {
+        {"--passes 0", "--tile 'Äbc' --x 9 --passes 0"},
+        {"--cycle", "--tile 'Äbc' --x 9 --cycle"},
+        {"--i 3", "--i 3 --x 9 --passes 50"},
+        {"--x 12 --mirror", "--tile 'Äbc' --x 12 --mirror --passes 50"},
+        {"--tile 'xyz' --colour-off", "--tile xyz --x 9 --colour-off --passes 50"},
+    };
+    for (const auto& c : cases) {
+        const Result from = run("mustrina-render", std::string("--from a.png ") + c.with_from + " --raw f.raw");
+        const Result alone = run("mustrina-render", std::string(c.alone) + " --raw g.raw");
+        ASSERT_EQ(from.status, 0) << c.with_from << ": " << from.err;
+        EXPECT_EQ(from.out, alone.out) << c.with_from;
+        EXPECT_TRUE(slurp(dir / "f.raw") == slurp(dir / "g.raw")) << c.with_from;
+    }
+}
+
+TEST_F(Tools, RenderFromAPictureWithoutAValidRecipeSaysSoInOneLine) {
+    png_with_text(dir / "none.png", nullptr, "");
+    png_with_text(dir / "other.png", "Comment", "--x 9");
+    write("text.png", "--x 9 --y 9\n");
+    const struct {
+        const char* file;
+        const char* recipe;  // written into the file's MUSTRINA chunk, unless null
+        const char* says;
+    } cases[] = {
+        {"none.png", nullptr, "none.png: the picture has no MUSTRINA recipe"},
+        {"other.png", nullptr, "other.png: the picture has no MUSTRINA recipe"},
+        {"text.png", nullptr, "cannot read text.png: not a PNG picture"},
+        {"missing.png", nullptr, "cannot read missing.png: No such file or directory"},
+        {"r1.png", "--x 99 --passes 3", "the recipe is not valid: --x: 99 is out of range"},
+        {"r2.png", "--x 9 --png other.png", "the recipe is not valid: --png has no place"},
+        {"r3.png", "--tile 'abc", "the recipe is not valid: a quote that is not closed"},
+        {"r4.png", "", "the recipe is not valid: it is empty"},
+        {"r5.png", "--frobnicate 1", "the recipe is not valid: unknown option or argument"},
+        {"r6.png", "--tile '€€€'", "the recipe is not valid: --tile"},
+        {"r7.png", "--x 9\n--x 10", "the recipe is not valid: --x"},
+        {"r8.png", "--i 3 --tile abc", "the recipe is not valid: --i and --tile"},
+        {"r9.png", "--from r9.png", "the recipe is not valid: --from has no place"},
+        {"r10.png", "--x 9 \x1b]0;owned\x07", "the recipe is not valid: unknown option or argument: \\x1b]0;owned\\x07"},
+    };
+    for (const auto& c : cases) {
+        if (c.recipe) png_with_text(dir / c.file, "MUSTRINA", c.recipe);
+        const Result r = run("mustrina-render", std::string("--from ") + c.file + " --raw o.raw");
+        EXPECT_EQ(r.status, 2) << c.file;
+        EXPECT_TRUE(one_line(r.err)) << c.file;
+        EXPECT_NE(r.err.find(std::string("--from ") + c.file + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "o.raw")) << c.file;
+    }
+}
+
+namespace {
+
+// The keys of the README's pattern in the dialog (the menu shown), after Space.
+const char* const kReadmeDialog =
+    "key Space\nwait 0.1\ntype 9\nkey Enter\ntype 9\nkey Enter\ntype 14\nkey Enter\n"
+    "type 1\nkey Enter\ntype 11\nkey Enter\ntype 22\nkey Enter\ntype 18\nkey Enter\n";
+
+}  // namespace
+
+TEST_F(Tools, AReplaysShotIsDrawnAgainByItsRecipe) {
+    // Out of the intro, the dialog, then mirror, clear, colour and tempo keys, and Ballgr. below
+    // Segment with the mirror on, where stamps are dropped.
+    const std::string leave_intro = "key Space\nwait 0.5\n";
+    const struct {
+        const char* name;
+        std::string script;
+    } sessions[] = {
+        {"dialog, mirror and clear keys",
+         leave_intro + kReadmeDialog +
+             "wait 2\nkey S\nwait 1.5\nkey Backspace\nwait 1\nkey S\nwait 0.5\nkey Down\n"
+             "wait 1.2\nshot a.png\nshot a.raw\n"},
+        {"colour and tempo keys",
+         leave_intro + kReadmeDialog +
+             "wait 1\nkey F\nwait 0.7\nkey Up\nwait 0.3\nkey Up\nwait 2\nshot a.png\nshot a.raw\n"},
+        {"error 5",
+         leave_intro +
+             "key Space\nwait 0.1\ntype 3\nkey Enter\ntype 5\nkey Enter\nkey Enter\nkey Enter\n"
+             "key Enter\ntype 10\nkey Enter\nkey Enter\nwait 0.3\nkey S\nwait 5\n"
+             "shot a.png\nshot a.raw\n"},
+    };
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.name);
+        write("s.txt", s.script);
+        const Result replay = run("mustrina-replay", "s.txt");
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        const Result r = run("mustrina-render", "--from a.png --raw b.raw");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(same_rows(slurp(dir / "a.raw"), slurp(dir / "b.raw"), 0, 383))
+            << recipe_of(dir / "a.png");
+    }
+    EXPECT_NE(recipe_of(dir / "a.png").find("--b 10 --s 22 --mirror"), std::string::npos)
+        << recipe_of(dir / "a.png");
+}
+
+TEST_F(Tools, AShotWithThePanelOpenCarriesThePatternUnderIt) {
+    write("s.txt", std::string("key Space\nwait 0.5\n") + kReadmeDialog +
+                       "wait 2\nshot before.raw\nkey F1\nwait 1\nshot help.png\nshot help.raw\n"
+                       "key Esc\nwait 0.5\nkey Space\nwait 0.5\ntype 30\nkey Enter\n"
+                       "wait 0.5\nshot dialog.png\n");
+    const Result replay = run("mustrina-replay", "s.txt");
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const std::string before = slurp(dir / "before.raw");
+    // The panel stands over the work area; the recipe draws what it covers.
+    EXPECT_FALSE(same_rows(slurp(dir / "help.raw"), before, 0, 383));
+    ASSERT_EQ(run("mustrina-render", "--from help.png --raw under.raw").status, 0);
+    EXPECT_TRUE(same_rows(slurp(dir / "under.raw"), before, 0, 383));
+    // Halfway through the dialog (X typed, not yet taken): still the pattern standing still.
+    const std::string dialog = recipe_of(dir / "dialog.png");
+    EXPECT_EQ(dialog.substr(0, 50), "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --pa") << dialog;
 }

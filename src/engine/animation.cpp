@@ -100,6 +100,7 @@ void Program::step_and_stamp() {
     if (click)
         for (; contacts > 0; --contacts) play_effect(3);
 
+    ++st.stamped;
     const RectImage& sprite = st.ball_sprite.image();
     const int y = round_half_even(st.ball_y);
     m_.draw.put_rect(round_half_even(st.ball_x), y, sprite, PutMode::Xor);

@@ -8,6 +8,7 @@
 
 #include "engine/program.h"
 #include "host/headless_host.h"
+#include "host/screen_recorder.h"
 #include "run/script.h"
 
 namespace mustrina {
@@ -30,7 +31,9 @@ public:
     // Something to do when the virtual clock reaches `at` (tests look at the program there).
     void at(Ticks when, std::function<void()> probe) { host.schedule(when, std::move(probe)); }
 
-    // Runs the program. True when the program ended by itself before the script did.
+    // Runs the program. True when the program ended by itself before the script did. A
+    // recording still going on ends with the run: where the script ends, or where the program
+    // ended. Throws what a shot, a state or a recording throws when it cannot be written.
     bool run();
 
     HeadlessHost host;
@@ -38,7 +41,11 @@ public:
     Program program;
 
 private:
+    void start_recording(const std::string& path);
+    void stop_recording();
+
     Ticks end_ = 0;
+    std::unique_ptr<ScreenRecorder> recorder_;
 };
 
 }  // namespace mustrina
