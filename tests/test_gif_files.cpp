@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "run/pattern_setup.h"
 #include "host/gif_files.h"
 #include "host/headless_host.h"
 #include "host/screen_recorder.h"
 #include "platform/failure.h"
+#include "run/pattern_setup.h"
 #include "support/gif_film.h"
 
 namespace mustrina {
@@ -339,7 +339,9 @@ TEST_F(GifFiles, ARecordingTakesAtMostFiftyFramesASecondAndMissesNoPictureThatSt
     HeadlessHost host;
     Screen screen;
     screen.open_graphics_screen();
-    const auto snapshot = [](const Screen& s) { return Pixels(s.pixels(), s.pixels() + kScreenPixels); };
+    const auto snapshot = [](const Screen& s) {
+        return Pixels(s.pixels(), s.pixels() + kScreenPixels);
+    };
     std::vector<Pixels> drawn{snapshot(screen)};
     std::vector<Ticks> drawn_at{0};
     ScreenRecorder recorder(path.string(), screen, host.now());

@@ -252,8 +252,8 @@ TEST(PngText, IsReadBackWhereverItStandsAndTheWriterAddsOnlyItsChunks) {
 // However a pattern was reached, its recipe draws the work area again: probes at many moments
 // of a session compare the screen with what the tool draws from the recipe of that moment.
 TEST(SessionRecipe, DrawsTheWorkAreaAgainHoweverThePatternWasReached) {
-    const std::string readme = dialog({typed("9"), typed("9"), typed("14"), typed("1"),
-                                       typed("11"), typed("22"), typed("18")});
+    const std::string readme = dialog(
+        {typed("9"), typed("9"), typed("14"), typed("1"), typed("11"), typed("22"), typed("18")});
     const struct {
         const char* name;
         std::string script;
@@ -277,19 +277,19 @@ TEST(SessionRecipe, DrawsTheWorkAreaAgainHoweverThePatternWasReached) {
          false, 383},
         {"tile texts whose bytes home the cursor and clear the text window",
          dialog({"", "", "", "type ab\nkey Ctrl+K\ntype cd", "", "", typed("11")}) + "wait 1\n" +
-             dialog({"", "", "", "type a\nkey Ctrl+L\ntype xy", "", "", ""}) +
-             "wait 1\n",
+             dialog({"", "", "", "type a\nkey Ctrl+L\ntype xy", "", "", ""}) + "wait 1\n",
          false, 383},
         {"Farbe I .5 from the dialog", dialog({"", "", "", typed(".5"), "", "", ""}) + "wait 1\n",
          false, 383},
         {"Ballgr. below Segment with the mirror on: stamps dropped by error 5",
-         dialog({typed("3"), typed("5"), "", "", "", typed("10"), ""}) + "wait 0.5\nkey S\nwait 6\n",
+         dialog({typed("3"), typed("5"), "", "", "", typed("10"), ""}) +
+             "wait 0.5\nkey S\nwait 6\n",
          true, 383},
         {"the click on, probed inside the clicks",
          "key K\nwait 0.3\n" + dialog({typed("40"), typed("40"), "", "", "", "", ""}) + "wait 3\n",
          false, 383},
-        {"the menu hidden and shown", "wait 0.5\nkey M\nwait 1\nkey Space\nwait 0.6\nkey M\nwait 1\n",
-         false, 381},
+        {"the menu hidden and shown",
+         "wait 0.5\nkey M\nwait 1\nkey Space\nwait 0.6\nkey M\nwait 1\n", false, 381},
     };
     for (const auto& s : sessions) {
         SCOPED_TRACE(s.name);
@@ -303,8 +303,8 @@ TEST(SessionRecipe, DrawsTheWorkAreaAgainHoweverThePatternWasReached) {
                 const auto recipe = drawn_recipe(run.state());
                 ASSERT_TRUE(recipe.has_value());
                 ++compared;
-                const int differ = work_area_differences(snapshot(run.screen()),
-                                                         render_recipe(recipe_text(*recipe)), last_y);
+                const int differ = work_area_differences(
+                    snapshot(run.screen()), render_recipe(recipe_text(*recipe)), last_y);
                 if (differ && failed++ < 3)
                     ADD_FAILURE() << differ << " pixels differ at " << seconds_from_ticks(t)
                                   << " s with " << recipe_text(*recipe);

@@ -91,8 +91,14 @@ TEST(Script, ABadLineIsReportedWithItsNumber) {
         const char* text;
         int line;
     } cases[] = {
-        {"wait 1\njump 3\n", 2}, {"wait\n", 1}, {"key\n", 1},     {"key Nope\n", 1},
-        {"\n\nshot\n", 3},       {"type\n", 1}, {"end now\n", 1}, {"wait x\n", 1},
+        {"wait 1\njump 3\n", 2},
+        {"wait\n", 1},
+        {"key\n", 1},
+        {"key Nope\n", 1},
+        {"\n\nshot\n", 3},
+        {"type\n", 1},
+        {"end now\n", 1},
+        {"wait x\n", 1},
         // A recording is one stretch: a file to write, started once and stopped once.
         {"record\n", 1},
         {"wait 1\nstop\n", 2},

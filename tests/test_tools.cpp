@@ -552,8 +552,7 @@ TEST_F(Tools, RenderFromAPicturesRecipeDrawsTheSameScreen) {
         // S above B with the mirror: every pass near the left wall loses its mirrored stamp.
         {"--mirror --b 10 --s 22 --x 3 --y 5 --passes 400", nullptr},
         {"--cycle --x 13 --y 7 --h 3", nullptr},
-        {"--i 0.5 --passes 100",
-         "--x 8 --y 8 --h 0 --i 0.5 --a 14 --b 22 --s 22 --passes 100"},
+        {"--i 0.5 --passes 100", "--x 8 --y 8 --h 0 --i 0.5 --a 14 --b 22 --s 22 --passes 100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -571,8 +570,9 @@ TEST_F(Tools, RenderFromAPicturesRecipeDrawsTheSameScreen) {
         EXPECT_TRUE(slurp(dir / "a.raw") == slurp(dir / "b.raw"));
         // The picture is the same screen, and its recipe makes the same recipe again.
         const Png png = read_png(dir / "a.png");
-        EXPECT_TRUE(std::equal(png.pixels.begin(), png.pixels.end(), slurp(dir / "a.raw").begin(),
-                               [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+        EXPECT_TRUE(
+            std::equal(png.pixels.begin(), png.pixels.end(), slurp(dir / "a.raw").begin(),
+                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
         ASSERT_EQ(run("mustrina-render", "--from a.png --png c.png").status, 0);
         EXPECT_EQ(recipe_of(dir / "c.png"), recipe_of(dir / "a.png"));
     }
@@ -591,7 +591,8 @@ TEST_F(Tools, RenderFromTakesTheRecipeUnderTheOptionsGiven) {
         {"--tile 'xyz' --colour-off", "--tile xyz --x 9 --colour-off --passes 50"},
     };
     for (const auto& c : cases) {
-        const Result from = run("mustrina-render", std::string("--from a.png ") + c.with_from + " --raw f.raw");
+        const Result from =
+            run("mustrina-render", std::string("--from a.png ") + c.with_from + " --raw f.raw");
         const Result alone = run("mustrina-render", std::string(c.alone) + " --raw g.raw");
         ASSERT_EQ(from.status, 0) << c.with_from << ": " << from.err;
         EXPECT_EQ(from.out, alone.out) << c.with_from;
@@ -621,7 +622,8 @@ TEST_F(Tools, RenderFromAPictureWithoutAValidRecipeSaysSoInOneLine) {
         {"r7.png", "--x 9\n--x 10", "the recipe is not valid: --x"},
         {"r8.png", "--i 3 --tile abc", "the recipe is not valid: --i and --tile"},
         {"r9.png", "--from r9.png", "the recipe is not valid: --from has no place"},
-        {"r10.png", "--x 9 \x1b]0;owned\x07", "the recipe is not valid: unknown option or argument: \\x1b]0;owned\\x07"},
+        {"r10.png", "--x 9 \x1b]0;owned\x07",
+         "the recipe is not valid: unknown option or argument: \\x1b]0;owned\\x07"},
     };
     for (const auto& c : cases) {
         if (c.recipe) png_with_text(dir / c.file, "MUSTRINA", c.recipe);
@@ -693,4 +695,148 @@ TEST_F(Tools, AShotWithThePanelOpenCarriesThePatternUnderIt) {
     // Halfway through the dialog (X typed, not yet taken): still the pattern standing still.
     const std::string dialog = recipe_of(dir / "dialog.png");
     EXPECT_EQ(dialog.substr(0, 50), "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --pa") << dialog;
+}
+
+namespace {
+
+using mustrina::test_support::Film;
+using mustrina::test_support::read_film;
+
+// n steps of 10 us in hundredths of a second, rounded half up, as the GIF's clock counts them.
+int rounded_cs(long long steps) { return static_cast<int>((steps + 500) / 1000); }
+
+bool canvas_is(const std::vector<std::uint8_t>& canvas, const std::string& raw) {
+    return raw.size() == canvas.size() &&
+           std::equal(canvas.begin(), canvas.end(), raw.begin(),
+                      [](std::uint8_t a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+}  // namespace
+
+TEST_F(Tools, RenderWritesTheBuildUpAsAGifWhoseLastFrameIsTheRawScreen) {
+    const std::string readme = "--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11";
+    const struct {
+        std::string pattern, gif;
+        long long passes, every, tempo;
+    } cases[] = {
+        // 600 passes: a frame every 2 passes by default, after passes 1, 3, ... 599 and 600.
+        {readme, "", 600, 2, 5555},
+        {readme, "--frame-every 1 --tempo 2000", 100, 1, 2000},
+        // At tempo 1000 a pass is one hundredth: the default keeps each frame at two.
+        {readme + " --mirror", "--tempo 1000", 61, 2, 1000},
+        {"--x 9 --y 9 --h 14 --b 22 --s 18 --a 11 --tile 'Äb☺'", "--frame-every 10 --tempo 6666",
+         95, 10, 6666},
+    };
+    for (const auto& c : cases) {
+        const std::string options = c.pattern + " --passes " + std::to_string(c.passes);
+        SCOPED_TRACE(options + " " + c.gif);
+        const Result r = run("mustrina-render", options + " " + c.gif + " --gif g.gif --raw g.raw");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(run("mustrina-render", options + " --raw alone.raw").status, 0);
+        EXPECT_TRUE(slurp(dir / "g.raw") == slurp(dir / "alone.raw"));
+        const Film film = read_film(dir / "g.gif");
+        EXPECT_TRUE(film.loops_for_ever);
+        EXPECT_EQ(film.width, 640);
+        EXPECT_EQ(film.palette.size(), 16u);
+        // Frames after pass 1, 1 + K, 1 + 2K, ... and the last, each from that pass's delay on.
+        std::vector<long long> taken;
+        for (long long p = 1; p < c.passes; p += c.every) taken.push_back(p);
+        taken.push_back(c.passes);
+        const auto shown = [&](long long pass) { return rounded_cs((pass - 1) * c.tempo); };
+        ASSERT_EQ(film.frames.size(), taken.size());
+        for (std::size_t k = 0; k + 1 < taken.size(); ++k)
+            ASSERT_EQ(film.frames[k].delay, shown(taken[k + 1]) - shown(taken[k])) << "frame " << k;
+        EXPECT_EQ(film.frames.back().delay, 300);
+        EXPECT_EQ(film.total_delay(), shown(c.passes) + 300);
+        EXPECT_TRUE(canvas_is(film.frames.back().canvas, slurp(dir / "g.raw")));
+    }
+    // No pass: one frame, the screen before the first stamp.
+    ASSERT_EQ(run("mustrina-render", "--passes 0 --gif z.gif --raw z.raw").status, 0);
+    const Film still = read_film(dir / "z.gif");
+    ASSERT_EQ(still.frames.size(), 1u);
+    EXPECT_TRUE(canvas_is(still.frames[0].canvas, slurp(dir / "z.raw")));
+    EXPECT_EQ(still.frames[0].delay, 300);
+    // A recipe's pattern as a film: the same last frame.
+    ASSERT_EQ(run("mustrina-render", readme + " --passes 40 --png p.png --gif p.gif").status, 0);
+    ASSERT_EQ(run("mustrina-render", "--from p.png --gif q.gif --raw q.raw").status, 0);
+    EXPECT_TRUE(canvas_is(read_film(dir / "q.gif").frames.back().canvas, slurp(dir / "q.raw")));
+    EXPECT_EQ(slurp(dir / "p.gif"), slurp(dir / "q.gif"));
+}
+
+TEST_F(Tools, RenderRefusesGifOptionsItCannotUse) {
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--frame-every 3 --png o.png", 2, "--frame-every: only with --gif"},
+        {"--tempo 100 --raw o.raw", 2, "--tempo: only with --gif"},
+        {"--tempo 1 --gif o.gif", 2, "--tempo: 1 is out of range; it accepts 2..6666"},
+        {"--tempo 6667 --gif o.gif", 2, "--tempo"},
+        {"--frame-every 0 --gif o.gif", 2, "--frame-every"},
+        {"--gif ''", 2, "--gif: needs a file name"},
+        {"--gif missing/o.gif", 1, "cannot write missing/o.gif"},
+        {"--gif /dev/full --passes 10", 1, "cannot write /dev/full"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run("mustrina-render", c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_TRUE(one_line(r.err)) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(files().empty()) << c.args;
+    }
+}
+
+TEST_F(Tools, AReplayRecordsWhatTheScreenShowsPanelsIncluded) {
+    // Out of the intro; the recording runs through a few passes, the help panel and after it.
+    write("s.txt",
+          "key Space\nwait 0.5\nrecord film.gif\nwait 0.5\nkey F1\nwait 1\nshot help.raw\n"
+          "wait 1\nkey Esc\nwait 0.4\nshot end.raw\nstop\nwait 0.5\nshot after.raw\n"
+          "record tail.gif\nwait 0.25\n");
+    const Result r = run("mustrina-replay", "s.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Film film = read_film(dir / "film.gif");
+    EXPECT_TRUE(film.loops_for_ever);
+    // 2.9 s recorded (the last frame shown for one 50th at least): about a frame a pass
+    // (55.55 ms) outside the panel, one for the panel, which waits for a key.
+    EXPECT_GE(film.total_delay(), 290);
+    EXPECT_LE(film.total_delay(), 294);
+    EXPECT_GE(film.frames.size(), 15u);
+    EXPECT_LE(film.frames.size(), 30u);
+    bool panel = false;
+    for (const auto& f : film.frames) {
+        EXPECT_GE(f.delay, 2);
+        panel = panel || canvas_is(f.canvas, slurp(dir / "help.raw"));
+    }
+    EXPECT_TRUE(panel) << "no frame shows the help panel";
+    EXPECT_TRUE(canvas_is(film.frames.back().canvas, slurp(dir / "end.raw")));
+    EXPECT_FALSE(canvas_is(film.frames.back().canvas, slurp(dir / "after.raw")));
+    // A recording without its stop ends with the script.
+    const Film tail = read_film(dir / "tail.gif");
+    EXPECT_GE(tail.total_delay(), 25);
+    EXPECT_LE(tail.total_delay(), 27);
+}
+
+TEST_F(Tools, ReplayRecordingsNameTheirLineWhenTheScriptIsWrong) {
+    const struct {
+        const char* script;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"wait 1\nrecord\n", 2, "s.txt: line 2: record needs a file name"},
+        {"wait 1\nstop\n", 2, "s.txt: line 2: stop without a record before it"},
+        {"record a.gif\nwait 1\nrecord b.gif\n", 2,
+         "s.txt: line 3: record while the recording of line 1 goes on"},
+        {"key Space\nrecord nodir/a.gif\nwait 1\n", 1, "cannot write nodir/a.gif"},
+        {"key Space\nrecord /dev/full\nwait 10\n", 1, "cannot write /dev/full"},
+    };
+    for (const auto& c : cases) {
+        write("s.txt", c.script);
+        const Result r = run("mustrina-replay", "s.txt");
+        EXPECT_EQ(r.status, c.status) << c.script;
+        EXPECT_TRUE(one_line(r.err)) << c.script;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "a.gif"));
+        EXPECT_EQ(files(), std::vector<std::string>{"s.txt"}) << c.script;
+    }
 }

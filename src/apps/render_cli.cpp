@@ -12,7 +12,8 @@
 
 namespace mustrina {
 
-const char* const kRenderUsage = R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE ...)
+const char* const kRenderUsage =
+    R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE ...)
 
 Renders a MUSTRINA pattern: the whole screen after start-up (without the intro) with these values
 set and the sprite rebuilt, then N passes of the animation with no key pressed.
@@ -102,8 +103,8 @@ float decimal_number(const std::string& option, const std::string& text, float l
 
 // What a command line (or a recipe) says, before the values are checked.
 struct GivenOptions {
-    std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw, gif, frame_every,
-        tempo, from;
+    std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw, gif, frame_every, tempo,
+        from;
     bool mirror = false, colour_off = false, cycle = false, help = false, version = false;
 };
 
@@ -180,7 +181,8 @@ void resolve_pattern(const GivenOptions& g, RenderRequest& r) {
     if (g.s) r.s = whole_number("--s", *g.s, 1, 22, "1..22");
     if (g.passes && g.cycle)
         throw RenderUsageError("--passes and --cycle: give one of them, not both");
-    if (g.passes) r.passes = whole_number("--passes", *g.passes, 0, 2'000'000'000L, "0..2000000000");
+    if (g.passes)
+        r.passes = whole_number("--passes", *g.passes, 0, 2'000'000'000L, "0..2000000000");
     r.mirror = g.mirror;
     r.colour_off = g.colour_off;
     r.cycle = g.cycle;
@@ -203,10 +205,14 @@ GivenOptions recipe_options(const std::string& path, const RecipeReader& read_re
         if (words.empty()) throw RenderUsageError("it is empty");
         g = collect(words);
         const std::pair<bool, const char*> outside[] = {
-            {g.png.has_value(), "--png"},     {g.raw.has_value(), "--raw"},
-            {g.gif.has_value(), "--gif"},     {g.frame_every.has_value(), "--frame-every"},
-            {g.tempo.has_value(), "--tempo"}, {g.from.has_value(), "--from"},
-            {g.help, "--help"},               {g.version, "--version"}};
+            {g.png.has_value(), "--png"},
+            {g.raw.has_value(), "--raw"},
+            {g.gif.has_value(), "--gif"},
+            {g.frame_every.has_value(), "--frame-every"},
+            {g.tempo.has_value(), "--tempo"},
+            {g.from.has_value(), "--from"},
+            {g.help, "--help"},
+            {g.version, "--version"}};
         for (const auto& [given, name] : outside)
             if (given) throw RenderUsageError(std::string(name) + " has no place in a recipe");
         RenderRequest check;

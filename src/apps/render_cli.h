@@ -28,7 +28,7 @@ struct RenderRequest {
     bool help = false;
     bool version = false;
     std::string png, raw, gif;
-    int tempo = 5555;                // the GIF's time per pass, in steps of 10 us
+    int tempo = 5555;                 // the GIF's time per pass, in steps of 10 us
     std::optional<long> frame_every;  // passes per GIF frame; unset: a few hundred frames
 };
 

@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
 
     try {
         if (!r.png.empty())
-            write_png(r.png, machine.screen.pixels(), kScreenWidth, kScreenHeight,
-                      picture_texts(program.state(), std::string("mustrina-render ") +
-                                                         MUSTRINA_VERSION));
+            write_png(
+                r.png, machine.screen.pixels(), kScreenWidth, kScreenHeight,
+                picture_texts(program.state(), std::string("mustrina-render ") + MUSTRINA_VERSION));
         else if (!r.raw.empty())
             write_raw(r.raw, machine.screen.pixels(), kScreenWidth, kScreenHeight);
     } catch (const std::exception& e) {

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <png.h>
 #include <sys/random.h>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -287,7 +287,8 @@ std::optional<std::string> chunk_text(const std::string& path, std::string_view 
     std::string_view rest = data.substr(nul + 1);
     if (type == "tEXt") return latin1_to_utf8(rest);
     if (type == "zTXt") {
-        if (rest.empty() || rest[0] != 0) read_error(path, "a text chunk of an unknown compression");
+        if (rest.empty() || rest[0] != 0)
+            read_error(path, "a text chunk of an unknown compression");
         const auto text = inflate_text(rest.substr(1));
         if (!text) read_error(path, "a compressed text chunk that does not inflate");
         return latin1_to_utf8(*text);
@@ -339,8 +340,7 @@ std::optional<std::string> read_png_text(const std::string& path, const std::str
         crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data()), length);
         if (crc != big_endian(reinterpret_cast<const unsigned char*>(data.data()) + length))
             read_error(path, "a damaged " + type + " chunk (its CRC does not match)");
-        auto found =
-            chunk_text(path, type, std::string_view(data).substr(0, length), keyword);
+        auto found = chunk_text(path, type, std::string_view(data).substr(0, length), keyword);
         if (found) return found;
     }
 }

@@ -128,8 +128,7 @@ std::optional<Recipe> drawn_recipe(const ProgramState& state) {
     r.passes = state.stamped - d.stamped_before;
     // The switch's own colours: the tool sets the colours it is given as the ones to come back
     // and then switches, as key F does.
-    const bool switch_colours =
-        d.values.a == 7 && (!d.values.tile_text.empty() || d.values.i == 0);
+    const bool switch_colours = d.values.a == 7 && (!d.values.tile_text.empty() || d.values.i == 0);
     if (d.colour_off == 1 && switch_colours) {
         r.colour_off = true;
         r.values.i = d.saved_i;
@@ -158,11 +157,11 @@ std::string recipe_description(const Recipe& r) {
     const PatternValues& v = r.values;
     const auto n = [](float value) { return number_option_text(value); };
     std::string out = "A MUSTRINA pattern after " + std::to_string(r.passes) +
-                      (r.passes == 1 ? " pass" : " passes") + " from (0,0): X " + n(v.x) +
-                      ", Y " + n(v.y) + ", H " + n(v.h) + ", Farbe I " +
-                      (v.tile_text.empty() ? n(v.i) : tile_in_words(v.tile_text)) +
-                      ", Farbe A " + n(v.a) + ", Ballgr. " + n(v.b) + ", Segment " + n(v.s) +
-                      "; mirror " + (r.mirror ? "on" : "off") + "; colour ";
+                      (r.passes == 1 ? " pass" : " passes") + " from (0,0): X " + n(v.x) + ", Y " +
+                      n(v.y) + ", H " + n(v.h) + ", Farbe I " +
+                      (v.tile_text.empty() ? n(v.i) : tile_in_words(v.tile_text)) + ", Farbe A " +
+                      n(v.a) + ", Ballgr. " + n(v.b) + ", Segment " + n(v.s) + "; mirror " +
+                      (r.mirror ? "on" : "off") + "; colour ";
     if (!r.colour_off) return out + "on.";
     out += "off, so drawn with ";
     out += v.tile_text.empty() ? "Farbe I 0 and Farbe A 7" : "Farbe A 7";

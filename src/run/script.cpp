@@ -202,7 +202,8 @@ std::vector<ScriptCommand> parse_script(std::string_view text) {
             } else if (word == "stop") {
                 c.kind = ScriptCommand::Kind::Stop;
                 if (!trim(arg).empty()) throw std::invalid_argument("stop takes nothing after it");
-                if (!recording_since) throw std::invalid_argument("stop without a record before it");
+                if (!recording_since)
+                    throw std::invalid_argument("stop without a record before it");
                 recording_since = 0;
             } else if (word == "end") {
                 c.kind = ScriptCommand::Kind::End;
