@@ -1,6 +1,7 @@
-// The build-up as an animated GIF: the README's pattern rendered as mustrina-render renders it,
-// a frame after every K passes, at the default tempo, with the file's size and frame count as
-// counters. The same passes without the GIF give the rendering's own share side by side.
+// The build-up as an animated GIF: the README's pattern rendered as mustrina-render --gif renders
+// it (the tool's own record_build_up), a frame after every K passes (K the tool's default, or
+// given), at the default tempo, with the file's size and frame count as counters. The same
+// passes without the GIF give the rendering's own share side by side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,19 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "apps/render_cli.h"
 #include "engine/program.h"
-#include "run/pattern_setup.h"
 #include "host/gif_files.h"
 #include "host/headless_host.h"
 #include "platform/failure.h"
+#include "run/build_up.h"
+#include "run/pattern_setup.h"
 
 namespace mustrina {
 namespace {
 
 double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-constexpr Ticks kPassTime = 5555 * kTicksPerTempoStep;  // the default tempo, 55.55 ms
-constexpr Ticks kHold = 3 * kTicksPerSecond;
+constexpr int kTempo = 5555;  // the default: 55.55 ms a pass
 
 // The machine as mustrina-render sets it up: start-up without the intro, the README's values
 // (--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11), the sprite rebuilt and the work area cleared.
@@ -47,7 +49,7 @@ std::string temp_gif() {
         .string();
 }
 
-// passes < 0: one full period of the path.
+// passes < 0: one full period of the path; frame_every 0: the tool's default.
 void build_up(benchmark::State& state, long passes, long frame_every, bool mirror) {
     const std::string path = temp_gif();
     std::int64_t bytes = 0;
@@ -55,16 +57,13 @@ void build_up(benchmark::State& state, long passes, long frame_every, bool mirro
     for (auto _ : state) {
         auto r = std::make_unique<Rendering>(mirror);
         const long n = passes < 0 ? static_cast<long>(path_period(r->program.state())) : passes;
+        const long every = frame_every > 0 ? frame_every : default_frame_every(n, kTempo);
         GifWriter gif(path);
-        gif.add_frame(r->pixels(), 0);
-        for (long k = 1; k <= n; ++k) {
-            r->pass();
-            if (k % frame_every == 0 || k == n) gif.add_frame(r->pixels(), k * kPassTime);
-        }
-        gif.finish(n * kPassTime + kHold);
+        record_build_up(r->program, n, every, kTempo, gif);
         bytes = gif.bytes_written();
         frames = gif.frames_written();
         state.counters["passes"] = static_cast<double>(n);
+        state.counters["every"] = static_cast<double>(every);
     }
     std::remove(path.c_str());
     state.counters["bytes"] = static_cast<double>(bytes);
@@ -79,19 +78,21 @@ void render_only(benchmark::State& state, long passes) {
     }
 }
 
+void BM_Gif600Passes(benchmark::State& s) { build_up(s, 600, 0, false); }
 void BM_Gif600PassesEveryPass(benchmark::State& s) { build_up(s, 600, 1, false); }
 void BM_Gif600PassesEveryPassMirror(benchmark::State& s) { build_up(s, 600, 1, true); }
-void BM_Gif600PassesEvery3(benchmark::State& s) { build_up(s, 600, 3, false); }
+void BM_GifFullCycle(benchmark::State& s) { build_up(s, -1, 0, false); }
 void BM_GifFullCycleEvery10(benchmark::State& s) { build_up(s, -1, 10, false); }
 void BM_Render600PassesOnly(benchmark::State& s) { render_only(s, 600); }
 
+BENCHMARK(BM_Gif600Passes)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Gif600PassesEveryPass)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Gif600PassesEveryPassMirror)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Gif600PassesEvery3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_GifFullCycle)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_GifFullCycleEvery10)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Render600PassesOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 

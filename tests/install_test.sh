@@ -36,6 +36,7 @@ for page in "$dest"/usr/local/share/man/man*/*; do
       [ -z "$out" ] || { echo "LC_ALL=$locale man $device -l $page: $out"; exit 1; }
     done
   done
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' "$page"; then echo "$page is not ASCII"; exit 1; fi
 done
 desktop-file-validate "$dest/usr/local/share/applications/mustrina.desktop"
 for p in "$dest/usr/local/$bindir"/*; do

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "run/pattern_setup.h"
 #include "host/gif_files.h"
 #include "host/headless_host.h"
+#include "host/screen_recorder.h"
 #include "platform/failure.h"
+#include "run/pattern_setup.h"
+#include "support/gif_film.h"
 
 namespace mustrina {
 namespace {
@@ -30,97 +32,9 @@ Ticks steps(std::int64_t n) { return n * kTicksPerTempoStep; }
 // n steps in hundredths of a second, rounded half up: the exact figure the delays must add up to.
 std::int64_t rounded_cs(std::int64_t n) { return (n + 500) / 1000; }
 
-struct Frame {
-    int left = 0, top = 0, width = 0, height = 0;
-    int delay = 0, disposal = 0;
-    bool transparent = false;
-    Pixels canvas;  // what a player shows once this frame is drawn
-};
-
-struct Film {
-    std::string version;
-    int width = 0, height = 0, colour_bits = 0;
-    std::vector<std::uint32_t> palette;
-    bool loops_for_ever = false;
-    std::vector<Frame> frames;
-    int total_delay() const {
-        int sum = 0;
-        for (const Frame& f : frames) sum += f.delay;
-        return sum;
-    }
-};
-
-bool is_endless_loop(const ExtensionBlock* blocks, int count) {
-    for (int i = 0; i + 1 < count; ++i) {
-        const ExtensionBlock& app = blocks[i];
-        const ExtensionBlock& sub = blocks[i + 1];
-        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && sub.ByteCount == 3 &&
-            sub.Bytes[0] == 1 && sub.Bytes[1] == 0 && sub.Bytes[2] == 0)
-            return true;
-    }
-    return false;
-}
-
-Film read_film(const fs::path& path) {
-    Film film;
-    std::ifstream in(path, std::ios::binary);
-    char header[6] = {};
-    in.read(header, 6);
-    film.version.assign(header, 6);
-    int err = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
-    if (!gif) {
-        ADD_FAILURE() << "giflib cannot open " << path << ": " << GifErrorString(err);
-        return film;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << "giflib cannot read " << path << ": " << GifErrorString(gif->Error);
-        DGifCloseFile(gif, &err);
-        return film;
-    }
-    film.width = gif->SWidth;
-    film.height = gif->SHeight;
-    if (gif->SColorMap) {
-        film.colour_bits = gif->SColorMap->BitsPerPixel;
-        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-            const GifColorType& c = gif->SColorMap->Colors[i];
-            film.palette.push_back(std::uint32_t{c.Red} << 16 | std::uint32_t{c.Green} << 8 |
-                                   c.Blue);
-        }
-    }
-    film.loops_for_ever =
-        gif->ImageCount > 0 && is_endless_loop(gif->SavedImages[0].ExtensionBlocks,
-                                               gif->SavedImages[0].ExtensionBlockCount);
-    Pixels canvas(static_cast<std::size_t>(film.width) * film.height, 0);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& d = image.ImageDesc;
-        Frame f;
-        f.left = d.Left;
-        f.top = d.Top;
-        f.width = d.Width;
-        f.height = d.Height;
-        GraphicsControlBlock gcb;
-        if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
-            f.delay = gcb.DelayTime;
-            f.disposal = gcb.DisposalMode;
-            f.transparent = gcb.TransparentColor != NO_TRANSPARENT_COLOR;
-        } else {
-            ADD_FAILURE() << "frame " << i << " has no graphics control block";
-        }
-        EXPECT_FALSE(d.Interlace);
-        EXPECT_EQ(d.ColorMap, nullptr) << "frame " << i << " has a palette of its own";
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x)
-                canvas[static_cast<std::size_t>(d.Top + y) * film.width + d.Left + x] =
-                    image.RasterBits[y * d.Width + x];
-        f.canvas = canvas;
-        film.frames.push_back(std::move(f));
-    }
-    DGifCloseFile(gif, &err);
-    return film;
-}
+using test_support::Film;
+using test_support::Frame;
+using test_support::read_film;
 
 struct GifFiles : ::testing::Test {
     fs::path dir;
@@ -415,6 +329,60 @@ TEST_F(GifFiles, FailuresNameTheFileAndLeaveNothing) {
     gif.add_frame(a.data(), kTicksPerSecond);
     EXPECT_THROW(gif.add_frame(a.data(), kTicksPerSecond - 1), std::invalid_argument);
     EXPECT_THROW(gif.finish(0), std::invalid_argument);
+}
+
+// A recording takes the screen at the host's present moments, at most 50 a second, and a picture
+// that came too soon is taken when the gap has passed, as long as the screen still shows it.
+TEST_F(GifFiles, ARecordingTakesAtMostFiftyFramesASecondAndMissesNoPictureThatStays) {
+    const fs::path path = dir / "recording.gif";
+    const Ticks ms = kTicksPerSecond / 1000;
+    HeadlessHost host;
+    Screen screen;
+    screen.open_graphics_screen();
+    const auto snapshot = [](const Screen& s) {
+        return Pixels(s.pixels(), s.pixels() + kScreenPixels);
+    };
+    std::vector<Pixels> drawn{snapshot(screen)};
+    std::vector<Ticks> drawn_at{0};
+    ScreenRecorder recorder(path.string(), screen, host.now());
+    host.on_present = [&](Ticks now) { return recorder.present(screen, now); };
+    // Ninety pictures a millisecond apart, each followed by a short wait, as passes at a fast
+    // tempo are; then one that stays for a second (a panel waiting for a key).
+    for (int k = 1; k <= 90; ++k) {
+        screen.set_pixel(k, 10, k % 15 + 1);
+        screen.touch();
+        drawn.push_back(snapshot(screen));
+        drawn_at.push_back(host.now());
+        host.wait_until(host.now() + ms, false);
+    }
+    screen.set_pixel(300, 300, 9);
+    screen.touch();
+    drawn.push_back(snapshot(screen));
+    drawn_at.push_back(host.now());
+    host.wait_until(host.now() + 1000 * ms, false);
+    recorder.stop(screen, host.now());
+
+    const Film film = read_film(path);
+    ASSERT_EQ(film.frames.size(), 6u);  // at 0, 20, 40, 60, 80 and 100 ms
+    EXPECT_EQ(recorder.frames_taken(), static_cast<int>(film.frames.size()));
+    int start = 0;  // hundredths of a second
+    for (std::size_t i = 0; i < film.frames.size(); ++i) {
+        const Frame& f = film.frames[i];
+        EXPECT_GE(f.delay, 2) << "frame " << i;
+        // Each frame is a picture that the screen showed at its time: the latest drawn before it
+        // (a frame is taken in the wait after a drawing; the next drawing comes at its end).
+        std::size_t shown = 0;
+        while (shown + 1 < drawn.size() && drawn_at[shown + 1] < start * (kTicksPerSecond / 100))
+            ++shown;
+        EXPECT_TRUE(f.canvas == drawn[shown]) << "frame " << i << " at " << start << " cs";
+        start += f.delay;
+    }
+    // The last picture was drawn at 90 ms, too soon after the frame of 80 ms to be taken then;
+    // the host presents it again in the long wait, and it appears at 100 ms. The film lasts as
+    // long as the recording.
+    EXPECT_TRUE(film.frames.back().canvas == drawn.back());
+    EXPECT_EQ(start - film.frames.back().delay, 10);
+    EXPECT_EQ(film.total_delay(), 109);
 }
 
 }  // namespace

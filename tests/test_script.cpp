@@ -68,8 +68,10 @@ TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
         "type ab c\n"
         "shot out.png\r\n"
         "state s.json\n"
+        "record  film.gif \n"
+        "stop\n"
         "end\n");
-    ASSERT_EQ(cmds.size(), 6u);
+    ASSERT_EQ(cmds.size(), 8u);
     EXPECT_EQ(cmds[0].kind, ScriptCommand::Kind::Wait);
     EXPECT_EQ(cmds[0].duration, kTicksPerSecond * 3 / 2);
     EXPECT_EQ(cmds[0].line, 3);
@@ -78,7 +80,10 @@ TEST(Script, ParsesEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(cmds[3].kind, ScriptCommand::Kind::Shot);
     EXPECT_EQ(cmds[3].path, "out.png");
     EXPECT_EQ(cmds[4].kind, ScriptCommand::Kind::State);
-    EXPECT_EQ(cmds[5].kind, ScriptCommand::Kind::End);
+    EXPECT_EQ(cmds[5].kind, ScriptCommand::Kind::Record);
+    EXPECT_EQ(cmds[5].path, "film.gif");
+    EXPECT_EQ(cmds[6].kind, ScriptCommand::Kind::Stop);
+    EXPECT_EQ(cmds[7].kind, ScriptCommand::Kind::End);
 }
 
 TEST(Script, ABadLineIsReportedWithItsNumber) {
@@ -86,8 +91,20 @@ TEST(Script, ABadLineIsReportedWithItsNumber) {
         const char* text;
         int line;
     } cases[] = {
-        {"wait 1\njump 3\n", 2}, {"wait\n", 1}, {"key\n", 1},     {"key Nope\n", 1},
-        {"\n\nshot\n", 3},       {"type\n", 1}, {"end now\n", 1}, {"wait x\n", 1},
+        {"wait 1\njump 3\n", 2},
+        {"wait\n", 1},
+        {"key\n", 1},
+        {"key Nope\n", 1},
+        {"\n\nshot\n", 3},
+        {"type\n", 1},
+        {"end now\n", 1},
+        {"wait x\n", 1},
+        // A recording is one stretch: a file to write, started once and stopped once.
+        {"record\n", 1},
+        {"wait 1\nstop\n", 2},
+        {"record a.gif\nwait 1\nrecord b.gif\nstop\n", 3},
+        {"record a.gif\nstop now\n", 2},
+        {"record a.gif\nstop\nwait 1\nstop\n", 4},
     };
     for (const auto& c : cases) {
         try {

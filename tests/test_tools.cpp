@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "host/image_files.h"
+#include "support/gif_film.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -483,5 +486,357 @@ TEST_F(Tools, RenderDrawsWhatTheProgramShows) {
                 }
             EXPECT_EQ(differ, 0) << c.tile << " with " << passes << " passes";
         }
+    }
+}
+
+// --- Recipes, --from and the build-up as a GIF.
+
+namespace {
+
+// A small PNG with one iTXt chunk, or none, as another program might leave it.
+void png_with_text(const fs::path& path, const char* keyword, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::string key = keyword ? keyword : "", value = text;
+    png_text chunk{};
+    chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+    chunk.key = key.data();
+    chunk.text = value.data();
+    chunk.itxt_length = value.size();
+    if (keyword) png_set_text(png, info, &chunk, 1);
+    png_write_info(png, info);
+    png_byte row[2] = {0, 255};
+    png_write_row(png, row);
+    png_write_row(png, row);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+std::string recipe_of(const fs::path& png) {
+    return mustrina::read_png_text(png.string(), "MUSTRINA").value_or("(none)");
+}
+
+bool same_rows(const std::string& a, const std::string& b, int first_y, int last_y) {
+    const std::size_t from = static_cast<std::size_t>(first_y) * 640;
+    const std::size_t n = static_cast<std::size_t>(last_y - first_y + 1) * 640;
+    return a.size() == 307200 && b.size() == 307200 && a.compare(from, n, b, from, n) == 0;
+}
+
+}  // namespace
+
+TEST_F(Tools, RenderFromAPicturesRecipeDrawsTheSameScreen) {
+    const struct {
+        const char* options;
+        const char* recipe;  // what the picture carries, where it is worth spelling out
+    } cases[] = {
+        {"--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --passes 576",
+         "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576"},
+        {"--x 40 --y 1 --h 20 --i 15 --a 1 --b 5 --s 1", nullptr},
+        {"--tile 'Äöü§½☺' --a 3 --b 12 --s 12 --passes 300",
+         "--x 8 --y 8 --h 0 --tile 'Äöü§½☺' --a 3 --b 12 --s 12 --passes 300"},
+        // Control bytes: a line end, home and form feed, byte 0, a quote and a blank.
+        {"--tile 'a◙♂♀b' --passes 200", nullptr},
+        {"--tile '␀☺'\\''x ' --b 20 --s 9 --passes 150",
+         "--x 8 --y 8 --h 0 --tile '␀☺'\\''x ' --a 14 --b 20 --s 9 --passes 150"},
+        {"--mirror --x 7 --y 3 --passes 900", nullptr},
+        {"--colour-off --i 9 --a 12 --x 5 --passes 333",
+         "--x 5 --y 8 --h 0 --i 9 --a 12 --b 22 --s 22 --colour-off --passes 333"},
+        {"--tile 'Abc' --colour-off --mirror --passes 99", nullptr},
+        // S above B with the mirror: every pass near the left wall loses its mirrored stamp.
+        {"--mirror --b 10 --s 22 --x 3 --y 5 --passes 400", nullptr},
+        {"--cycle --x 13 --y 7 --h 3", nullptr},
+        {"--i 0.5 --passes 100", "--x 8 --y 8 --h 0 --i 0.5 --a 14 --b 22 --s 22 --passes 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Result direct = run("mustrina-render", std::string(c.options) + " --raw a.raw");
+        ASSERT_EQ(direct.status, 0) << direct.err;
+        const Result picture = run("mustrina-render", std::string(c.options) + " --png a.png");
+        ASSERT_EQ(picture.status, 0) << picture.err;
+        EXPECT_EQ(picture.out, direct.out);
+        if (c.recipe) {
+            EXPECT_EQ(recipe_of(dir / "a.png"), c.recipe);
+        }
+        const Result again = run("mustrina-render", "--from a.png --raw b.raw");
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(again.out, direct.out);
+        EXPECT_TRUE(slurp(dir / "a.raw") == slurp(dir / "b.raw"));
+        // The picture is the same screen, and its recipe makes the same recipe again.
+        const Png png = read_png(dir / "a.png");
+        EXPECT_TRUE(
+            std::equal(png.pixels.begin(), png.pixels.end(), slurp(dir / "a.raw").begin(),
+                       [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); }));
+        ASSERT_EQ(run("mustrina-render", "--from a.png --png c.png").status, 0);
+        EXPECT_EQ(recipe_of(dir / "c.png"), recipe_of(dir / "a.png"));
+    }
+}
+
+TEST_F(Tools, RenderFromTakesTheRecipeUnderTheOptionsGiven) {
+    ASSERT_EQ(run("mustrina-render", "--tile 'Äbc' --x 9 --passes 50 --png a.png").status, 0);
+    const struct {
+        const char* with_from;
+        const char* alone;
+    } cases[] = {
+        {"--passes 0", "--tile 'Äbc' --x 9 --passes 0"},
+        {"--cycle", "--tile 'Äbc' --x 9 --cycle"},
+        {"--i 3", "--i 3 --x 9 --passes 50"},
+        {"--x 12 --mirror", "--tile 'Äbc' --x 12 --mirror --passes 50"},
+        {"--tile 'xyz' --colour-off", "--tile xyz --x 9 --colour-off --passes 50"},
+    };
+    for (const auto& c : cases) {
+        const Result from =
+            run("mustrina-render", std::string("--from a.png ") + c.with_from + " --raw f.raw");
+        const Result alone = run("mustrina-render", std::string(c.alone) + " --raw g.raw");
+        ASSERT_EQ(from.status, 0) << c.with_from << ": " << from.err;
+        EXPECT_EQ(from.out, alone.out) << c.with_from;
+        EXPECT_TRUE(slurp(dir / "f.raw") == slurp(dir / "g.raw")) << c.with_from;
+    }
+}
+
+TEST_F(Tools, RenderFromAPictureWithoutAValidRecipeSaysSoInOneLine) {
+    png_with_text(dir / "none.png", nullptr, "");
+    png_with_text(dir / "other.png", "Comment", "--x 9");
+    write("text.png", "--x 9 --y 9\n");
+    const struct {
+        const char* file;
+        const char* recipe;  // written into the file's MUSTRINA chunk, unless null
+        const char* says;
+    } cases[] = {
+        {"none.png", nullptr, "none.png: the picture has no MUSTRINA recipe"},
+        {"other.png", nullptr, "other.png: the picture has no MUSTRINA recipe"},
+        {"text.png", nullptr, "cannot read text.png: not a PNG picture"},
+        {"missing.png", nullptr, "cannot read missing.png: No such file or directory"},
+        {"r1.png", "--x 99 --passes 3", "the recipe is not valid: --x: 99 is out of range"},
+        {"r2.png", "--x 9 --png other.png", "the recipe is not valid: --png has no place"},
+        {"r3.png", "--tile 'abc", "the recipe is not valid: a quote that is not closed"},
+        {"r4.png", "", "the recipe is not valid: it is empty"},
+        {"r5.png", "--frobnicate 1", "the recipe is not valid: unknown option or argument"},
+        {"r6.png", "--tile '€€€'", "the recipe is not valid: --tile"},
+        {"r7.png", "--x 9\n--x 10", "the recipe is not valid: --x"},
+        {"r8.png", "--i 3 --tile abc", "the recipe is not valid: --i and --tile"},
+        {"r9.png", "--from r9.png", "the recipe is not valid: --from has no place"},
+        {"r10.png", "--x 9 \x1b]0;owned\x07",
+         "the recipe is not valid: unknown option or argument: \\x1b]0;owned\\x07"},
+    };
+    for (const auto& c : cases) {
+        if (c.recipe) png_with_text(dir / c.file, "MUSTRINA", c.recipe);
+        const Result r = run("mustrina-render", std::string("--from ") + c.file + " --raw o.raw");
+        EXPECT_EQ(r.status, 2) << c.file;
+        EXPECT_TRUE(one_line(r.err)) << c.file;
+        EXPECT_NE(r.err.find(std::string("--from ") + c.file + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "o.raw")) << c.file;
+    }
+}
+
+namespace {
+
+// The keys of the README's pattern in the dialog (the menu shown), after Space.
+const char* const kReadmeDialog =
+    "key Space\nwait 0.1\ntype 9\nkey Enter\ntype 9\nkey Enter\ntype 14\nkey Enter\n"
+    "type 1\nkey Enter\ntype 11\nkey Enter\ntype 22\nkey Enter\ntype 18\nkey Enter\n";
+
+}  // namespace
+
+TEST_F(Tools, AReplaysShotIsDrawnAgainByItsRecipe) {
+    // Out of the intro, the dialog, then mirror, clear, colour and tempo keys, and Ballgr. below
+    // Segment with the mirror on, where stamps are dropped.
+    const std::string leave_intro = "key Space\nwait 0.5\n";
+    const struct {
+        const char* name;
+        std::string script;
+    } sessions[] = {
+        {"dialog, mirror and clear keys",
+         leave_intro + kReadmeDialog +
+             "wait 2\nkey S\nwait 1.5\nkey Backspace\nwait 1\nkey S\nwait 0.5\nkey Down\n"
+             "wait 1.2\nshot a.png\nshot a.raw\n"},
+        {"colour and tempo keys",
+         leave_intro + kReadmeDialog +
+             "wait 1\nkey F\nwait 0.7\nkey Up\nwait 0.3\nkey Up\nwait 2\nshot a.png\nshot a.raw\n"},
+        {"error 5",
+         leave_intro +
+             "key Space\nwait 0.1\ntype 3\nkey Enter\ntype 5\nkey Enter\nkey Enter\nkey Enter\n"
+             "key Enter\ntype 10\nkey Enter\nkey Enter\nwait 0.3\nkey S\nwait 5\n"
+             "shot a.png\nshot a.raw\n"},
+    };
+    for (const auto& s : sessions) {
+        SCOPED_TRACE(s.name);
+        write("s.txt", s.script);
+        const Result replay = run("mustrina-replay", "s.txt");
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        const Result r = run("mustrina-render", "--from a.png --raw b.raw");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(same_rows(slurp(dir / "a.raw"), slurp(dir / "b.raw"), 0, 383))
+            << recipe_of(dir / "a.png");
+    }
+    EXPECT_NE(recipe_of(dir / "a.png").find("--b 10 --s 22 --mirror"), std::string::npos)
+        << recipe_of(dir / "a.png");
+}
+
+TEST_F(Tools, AShotWithThePanelOpenCarriesThePatternUnderIt) {
+    write("s.txt", std::string("key Space\nwait 0.5\n") + kReadmeDialog +
+                       "wait 2\nshot before.raw\nkey F1\nwait 1\nshot help.png\nshot help.raw\n"
+                       "key Esc\nwait 0.5\nkey Space\nwait 0.5\ntype 30\nkey Enter\n"
+                       "wait 0.5\nshot dialog.png\n");
+    const Result replay = run("mustrina-replay", "s.txt");
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const std::string before = slurp(dir / "before.raw");
+    // The panel stands over the work area; the recipe draws what it covers.
+    EXPECT_FALSE(same_rows(slurp(dir / "help.raw"), before, 0, 383));
+    ASSERT_EQ(run("mustrina-render", "--from help.png --raw under.raw").status, 0);
+    EXPECT_TRUE(same_rows(slurp(dir / "under.raw"), before, 0, 383));
+    // Halfway through the dialog (X typed, not yet taken): still the pattern standing still.
+    const std::string dialog = recipe_of(dir / "dialog.png");
+    EXPECT_EQ(dialog.substr(0, 50), "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --pa") << dialog;
+}
+
+namespace {
+
+using mustrina::test_support::Film;
+using mustrina::test_support::read_film;
+
+// n steps of 10 us in hundredths of a second, rounded half up, as the GIF's clock counts them.
+int rounded_cs(long long steps) { return static_cast<int>((steps + 500) / 1000); }
+
+bool canvas_is(const std::vector<std::uint8_t>& canvas, const std::string& raw) {
+    return raw.size() == canvas.size() &&
+           std::equal(canvas.begin(), canvas.end(), raw.begin(),
+                      [](std::uint8_t a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+}  // namespace
+
+TEST_F(Tools, RenderWritesTheBuildUpAsAGifWhoseLastFrameIsTheRawScreen) {
+    const std::string readme = "--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11";
+    const struct {
+        std::string pattern, gif;
+        long long passes, every, tempo;
+    } cases[] = {
+        // 600 passes: a frame every 2 passes by default, after passes 1, 3, ... 599 and 600.
+        {readme, "", 600, 2, 5555},
+        {readme, "--frame-every 1 --tempo 2000", 100, 1, 2000},
+        // At tempo 1000 a pass is one hundredth: the default keeps each frame at two.
+        {readme + " --mirror", "--tempo 1000", 61, 2, 1000},
+        {"--x 9 --y 9 --h 14 --b 22 --s 18 --a 11 --tile 'Äb☺'", "--frame-every 10 --tempo 6666",
+         95, 10, 6666},
+    };
+    for (const auto& c : cases) {
+        const std::string options = c.pattern + " --passes " + std::to_string(c.passes);
+        SCOPED_TRACE(options + " " + c.gif);
+        const Result r = run("mustrina-render", options + " " + c.gif + " --gif g.gif --raw g.raw");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(run("mustrina-render", options + " --raw alone.raw").status, 0);
+        EXPECT_TRUE(slurp(dir / "g.raw") == slurp(dir / "alone.raw"));
+        const Film film = read_film(dir / "g.gif");
+        EXPECT_TRUE(film.loops_for_ever);
+        EXPECT_EQ(film.width, 640);
+        EXPECT_EQ(film.palette.size(), 16u);
+        // Frames after pass 1, 1 + K, 1 + 2K, ... and the last, each from that pass's delay on.
+        std::vector<long long> taken;
+        for (long long p = 1; p < c.passes; p += c.every) taken.push_back(p);
+        taken.push_back(c.passes);
+        const auto shown = [&](long long pass) { return rounded_cs((pass - 1) * c.tempo); };
+        ASSERT_EQ(film.frames.size(), taken.size());
+        for (std::size_t k = 0; k + 1 < taken.size(); ++k)
+            ASSERT_EQ(film.frames[k].delay, shown(taken[k + 1]) - shown(taken[k])) << "frame " << k;
+        EXPECT_EQ(film.frames.back().delay, 300);
+        EXPECT_EQ(film.total_delay(), shown(c.passes) + 300);
+        EXPECT_TRUE(canvas_is(film.frames.back().canvas, slurp(dir / "g.raw")));
+    }
+    // No pass: one frame, the screen before the first stamp.
+    ASSERT_EQ(run("mustrina-render", "--passes 0 --gif z.gif --raw z.raw").status, 0);
+    const Film still = read_film(dir / "z.gif");
+    ASSERT_EQ(still.frames.size(), 1u);
+    EXPECT_TRUE(canvas_is(still.frames[0].canvas, slurp(dir / "z.raw")));
+    EXPECT_EQ(still.frames[0].delay, 300);
+    // A recipe's pattern as a film: the same last frame.
+    ASSERT_EQ(run("mustrina-render", readme + " --passes 40 --png p.png --gif p.gif").status, 0);
+    ASSERT_EQ(run("mustrina-render", "--from p.png --gif q.gif --raw q.raw").status, 0);
+    EXPECT_TRUE(canvas_is(read_film(dir / "q.gif").frames.back().canvas, slurp(dir / "q.raw")));
+    EXPECT_EQ(slurp(dir / "p.gif"), slurp(dir / "q.gif"));
+}
+
+TEST_F(Tools, RenderRefusesGifOptionsItCannotUse) {
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--frame-every 3 --png o.png", 2, "--frame-every: only with --gif"},
+        {"--tempo 100 --raw o.raw", 2, "--tempo: only with --gif"},
+        {"--tempo 1 --gif o.gif", 2, "--tempo: 1 is out of range; it accepts 2..6666"},
+        {"--tempo 6667 --gif o.gif", 2, "--tempo"},
+        {"--frame-every 0 --gif o.gif", 2, "--frame-every"},
+        {"--gif ''", 2, "--gif: needs a file name"},
+        {"--gif missing/o.gif", 1, "cannot write missing/o.gif"},
+        {"--gif /dev/full --passes 10", 1, "cannot write /dev/full"},
+    };
+    for (const auto& c : cases) {
+        const Result r = run("mustrina-render", c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_TRUE(one_line(r.err)) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(files().empty()) << c.args;
+    }
+}
+
+TEST_F(Tools, AReplayRecordsWhatTheScreenShowsPanelsIncluded) {
+    // Out of the intro; the recording runs through a few passes, the help panel and after it.
+    write("s.txt",
+          "key Space\nwait 0.5\nrecord film.gif\nwait 0.5\nkey F1\nwait 1\nshot help.raw\n"
+          "wait 1\nkey Esc\nwait 0.4\nshot end.raw\nstop\nwait 0.5\nshot after.raw\n"
+          "record tail.gif\nwait 0.25\n");
+    const Result r = run("mustrina-replay", "s.txt");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Film film = read_film(dir / "film.gif");
+    EXPECT_TRUE(film.loops_for_ever);
+    // 2.9 s recorded (the last frame shown for one 50th at least): about a frame a pass
+    // (55.55 ms) outside the panel, one for the panel, which waits for a key.
+    EXPECT_GE(film.total_delay(), 290);
+    EXPECT_LE(film.total_delay(), 294);
+    EXPECT_GE(film.frames.size(), 15u);
+    EXPECT_LE(film.frames.size(), 30u);
+    bool panel = false;
+    for (const auto& f : film.frames) {
+        EXPECT_GE(f.delay, 2);
+        panel = panel || canvas_is(f.canvas, slurp(dir / "help.raw"));
+    }
+    EXPECT_TRUE(panel) << "no frame shows the help panel";
+    EXPECT_TRUE(canvas_is(film.frames.back().canvas, slurp(dir / "end.raw")));
+    EXPECT_FALSE(canvas_is(film.frames.back().canvas, slurp(dir / "after.raw")));
+    // A recording without its stop ends with the script.
+    const Film tail = read_film(dir / "tail.gif");
+    EXPECT_GE(tail.total_delay(), 25);
+    EXPECT_LE(tail.total_delay(), 27);
+}
+
+TEST_F(Tools, ReplayRecordingsNameTheirLineWhenTheScriptIsWrong) {
+    const struct {
+        const char* script;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"wait 1\nrecord\n", 2, "s.txt: line 2: record needs a file name"},
+        {"wait 1\nstop\n", 2, "s.txt: line 2: stop without a record before it"},
+        {"record a.gif\nwait 1\nrecord b.gif\n", 2,
+         "s.txt: line 3: record while the recording of line 1 goes on"},
+        {"key Space\nrecord nodir/a.gif\nwait 1\n", 1, "cannot write nodir/a.gif"},
+        {"key Space\nrecord /dev/full\nwait 10\n", 1, "cannot write /dev/full"},
+    };
+    for (const auto& c : cases) {
+        write("s.txt", c.script);
+        const Result r = run("mustrina-replay", "s.txt");
+        EXPECT_EQ(r.status, c.status) << c.script;
+        EXPECT_TRUE(one_line(r.err)) << c.script;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.script << ": " << r.err;
+        EXPECT_FALSE(fs::exists(dir / "a.gif"));
+        EXPECT_EQ(files(), std::vector<std::string>{"s.txt"}) << c.script;
     }
 }

@@ -1,19 +1,27 @@
 #include "apps/render_cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 
+#include "engine/program.h"
+#include "host/image_files.h"
 #include "host/terminal_text.h"
-#include "platform/cp437.h"
+#include "run/pattern_setup.h"
+#include "run/recipe.h"
 
 namespace mustrina {
 
-const char* const kRenderUsage = R"(Usage: mustrina-render [options] (--png FILE | --raw FILE)
+const char* const kRenderUsage =
+    R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE ...)
 
 Renders a MUSTRINA pattern: the whole screen after start-up (without the intro) with these values
 set and the sprite rebuilt, then N passes of the animation with no key pressed.
 
   --x N  --y N  --h N     X 1..40, Y 1..40, H 0..20            (defaults 8, 8, 0)
-  --i N | --tile TEXT     Farbe I 0..15 (default 4), or a tile text of 3..12 characters
+  --i N | --tile TEXT     Farbe I 0..15 (default 4; a fraction such as 0.5 as the dialog's
+                          entry .5 gives it), or a tile text of 3..12 characters of code page
+                          437, each byte as the character its glyph shows (byte 0 as U+2400)
   --a N                   Farbe A 1..15                        (default 14)
   --b N  --s N            Ballgr. 5..22, Segment 1..22         (defaults 22, 22; S may exceed B)
   --mirror                the mirror switch on
@@ -22,16 +30,31 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
   --cycle                 run one full period of the path: P passes, P the smallest number above 0
                           for which the position and directions after pass P + 1 equal those
                           after pass 1
-  --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette
+  --from FILE             the options of a picture's recipe (its iTXt chunk MUSTRINA); options
+                          given as well take the place of the recipe's (--i or --tile both, and
+                          --passes or --cycle both)
+  --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette and the
+                          recipe (the options that draw it again) in its iTXt chunk MUSTRINA
   --raw FILE              307,200 bytes, one colour index per pixel, row by row from (0,0)
+  --gif FILE              the growth as an animated GIF that loops: a frame after pass 1 and
+                          then every K passes, the last after pass N (the screen --raw gives),
+                          held 3 seconds; with or without --png or --raw
+  --frame-every K         K passes a frame (K >= 1); without it: at most about 300 frames
+  --tempo T               the program's tempo 2..6666 for the GIF's delays: T steps of 10 us a
+                          pass (default 5555: 55.55 ms a pass)
   --version               the version
   --help                  this text
 
-Prints "passes: N" on standard output. Exit status 2 for bad input, 1 when the output cannot be
-written.
+Prints "passes: N" on standard output. Exit status 2 for bad input (a --from picture without a
+recipe, or with one that is not valid, included), 1 when an output cannot be written.
 )";
 
 namespace {
+
+std::string accepts_text(const std::string& option, const std::string& text,
+                         const std::string& what, const std::string& accepts) {
+    return option + ": '" + text + "' is not " + what + "; it accepts " + accepts;
+}
 
 long whole_number(const std::string& option, const std::string& text, long lo, long hi,
                   const std::string& accepts) {
@@ -40,9 +63,7 @@ long whole_number(const std::string& option, const std::string& text, long lo, l
     bool digits = i < text.size();
     for (std::size_t j = i; j < text.size(); ++j)
         digits = digits && text[j] >= '0' && text[j] <= '9';
-    if (!digits)
-        throw RenderUsageError(option + ": '" + text + "' is not a whole number; it accepts " +
-                               accepts);
+    if (!digits) throw RenderUsageError(accepts_text(option, text, "a whole number", accepts));
     long value;
     try {
         value = std::stol(text);
@@ -54,48 +75,68 @@ long whole_number(const std::string& option, const std::string& text, long lo, l
     return value;
 }
 
-RenderRequest parse_checked(const std::vector<std::string>& args);
-
-}  // namespace
-
-RenderRequest parse_render_options(const std::vector<std::string>& args) {
-    // The message is one line whatever the user typed.
-    try {
-        return parse_checked(args);
-    } catch (const RenderUsageError& e) {
-        throw RenderUsageError(one_line(e.what()));
+// A decimal number: a sign, digits and at most one point (".5", "0.5", "7", "7."), read as the
+// nearest single-precision value, as the program holds it.
+float decimal_number(const std::string& option, const std::string& text, float lo, float hi,
+                     const std::string& accepts) {
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+    const std::string magnitude = text.substr(i);
+    int digits = 0, points = 0;
+    for (const char c : magnitude) {
+        digits += c >= '0' && c <= '9';
+        points += c == '.';
     }
+    float value = 0;
+    const bool plain = digits > 0 && points <= 1 && digits + points == int(magnitude.size());
+    const auto result = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(),
+                                        value, std::chars_format::fixed);
+    if (!plain || result.ec == std::errc::invalid_argument ||
+        result.ptr != magnitude.data() + magnitude.size())
+        throw RenderUsageError(accepts_text(option, text, "a number", accepts));
+    if (negative) value = -value;
+    if (result.ec == std::errc::result_out_of_range || !(value >= lo && value <= hi))
+        throw RenderUsageError(option + ": " + text + " is out of range; it accepts " + accepts);
+    return value;
 }
 
-namespace {
+// What a command line (or a recipe) says, before the values are checked.
+struct GivenOptions {
+    std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw, gif, frame_every, tempo,
+        from;
+    bool mirror = false, colour_off = false, cycle = false, help = false, version = false;
+};
 
-RenderRequest parse_checked(const std::vector<std::string>& args) {
+GivenOptions collect(const std::vector<std::string>& args) {
     CLI::App app{"mustrina-render"};
     app.set_help_flag();
-    std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw;
-    bool mirror = false, colour_off = false, cycle = false, help = false;
+    GivenOptions g;
     auto opt = [&](const char* name, std::optional<std::string>& target) {
         app.add_option(name, target)
             ->expected(1)
             ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     };
-    opt("--x", x);
-    opt("--y", y);
-    opt("--h", h);
-    opt("--i", i);
-    opt("--tile", tile);
-    opt("--a", a);
-    opt("--b", b);
-    opt("--s", s);
-    opt("--passes", passes);
-    opt("--png", png);
-    opt("--raw", raw);
-    app.add_flag("--mirror", mirror)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--colour-off", colour_off)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--cycle", cycle)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--help", help);
-    bool version = false;
-    app.add_flag("--version", version);
+    opt("--x", g.x);
+    opt("--y", g.y);
+    opt("--h", g.h);
+    opt("--i", g.i);
+    opt("--tile", g.tile);
+    opt("--a", g.a);
+    opt("--b", g.b);
+    opt("--s", g.s);
+    opt("--passes", g.passes);
+    opt("--png", g.png);
+    opt("--raw", g.raw);
+    opt("--gif", g.gif);
+    opt("--frame-every", g.frame_every);
+    opt("--tempo", g.tempo);
+    opt("--from", g.from);
+    app.add_flag("--mirror", g.mirror)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_flag("--colour-off", g.colour_off)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_flag("--cycle", g.cycle)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_flag("--help", g.help);
+    app.add_flag("--version", g.version);
     // What is left over is reported here, in the order given (CLI11's own message lists it
     // backwards).
     app.allow_extras();
@@ -110,50 +151,163 @@ RenderRequest parse_checked(const std::vector<std::string>& args) {
         for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
         throw RenderUsageError("unknown option or argument: " + list);
     }
-    RenderRequest r;
-    if (help || version) {
-        r.help = help;
-        r.version = version && !help;
-        return r;
-    }
-    auto count_of = [&](const char* name) { return app.count(name); };
-    for (const char* name : {"--mirror", "--colour-off", "--cycle", "--help"})
-        if (count_of(name) > 1)
+    if (g.help || g.version) return g;
+    for (const char* name : {"--mirror", "--colour-off", "--cycle"})
+        if (app.count(name) > 1)
             throw RenderUsageError(std::string(name) + ": given more than once");
+    return g;
+}
 
-    if (x) r.x = whole_number("--x", *x, 1, 40, "1..40");
-    if (y) r.y = whole_number("--y", *y, 1, 40, "1..40");
-    if (h) r.h = whole_number("--h", *h, 0, 20, "0..20");
-    if (i && tile) throw RenderUsageError("--i and --tile: give one of them, not both");
-    if (i) r.i = whole_number("--i", *i, 0, 15, "0..15");
-    if (tile) {
-        auto bytes = utf8_to_cp437(*tile);
+// The pattern's options checked, the outputs left alone.
+void resolve_pattern(const GivenOptions& g, RenderRequest& r) {
+    if (g.x) r.x = whole_number("--x", *g.x, 1, 40, "1..40");
+    if (g.y) r.y = whole_number("--y", *g.y, 1, 40, "1..40");
+    if (g.h) r.h = whole_number("--h", *g.h, 0, 20, "0..20");
+    if (g.i && g.tile) throw RenderUsageError("--i and --tile: give one of them, not both");
+    if (g.i) r.i = decimal_number("--i", *g.i, 0, 15, "0..15");
+    if (g.tile) {
+        const auto bytes = tile_from_option(*g.tile);
+        const std::string accepts = "it accepts 3..12 characters of code page 437";
         if (!bytes)
-            throw RenderUsageError("--tile: '" + *tile +
-                                   "' has a character outside code page 437; it accepts 3..12 "
-                                   "characters of code page 437");
+            throw RenderUsageError("--tile: '" + *g.tile +
+                                   "' has a character outside code page 437; " + accepts);
         if (bytes->size() < 3 || bytes->size() > 12)
-            throw RenderUsageError("--tile: '" + *tile + "' has " + std::to_string(bytes->size()) +
-                                   " characters; it accepts 3..12 characters of code page 437");
+            throw RenderUsageError("--tile: '" + *g.tile + "' has " +
+                                   std::to_string(bytes->size()) + " characters; " + accepts);
         r.tile = *bytes;
     }
-    if (a) r.a = whole_number("--a", *a, 1, 15, "1..15");
-    if (b) r.b = whole_number("--b", *b, 5, 22, "5..22");
-    if (s) r.s = whole_number("--s", *s, 1, 22, "1..22");
-    if (passes && cycle) throw RenderUsageError("--passes and --cycle: give one of them, not both");
-    if (passes) r.passes = whole_number("--passes", *passes, 0, 2'000'000'000L, "0..2000000000");
-    if (!png && !raw) throw RenderUsageError("no output: give --png FILE or --raw FILE");
-    if (png && raw) throw RenderUsageError("--png and --raw: give one of them, not both");
-    if ((png && png->empty()) || (raw && raw->empty()))
-        throw RenderUsageError(std::string(png ? "--png" : "--raw") + ": needs a file name");
-    if (png) r.png = *png;
-    if (raw) r.raw = *raw;
-    r.mirror = mirror;
-    r.colour_off = colour_off;
-    r.cycle = cycle;
+    if (g.a) r.a = whole_number("--a", *g.a, 1, 15, "1..15");
+    if (g.b) r.b = whole_number("--b", *g.b, 5, 22, "5..22");
+    if (g.s) r.s = whole_number("--s", *g.s, 1, 22, "1..22");
+    if (g.passes && g.cycle)
+        throw RenderUsageError("--passes and --cycle: give one of them, not both");
+    if (g.passes)
+        r.passes = whole_number("--passes", *g.passes, 0, 2'000'000'000L, "0..2000000000");
+    r.mirror = g.mirror;
+    r.colour_off = g.colour_off;
+    r.cycle = g.cycle;
+}
+
+// A recipe holds the pattern's options and nothing else.
+GivenOptions recipe_options(const std::string& path, const RecipeReader& read_recipe) {
+    const std::string where = "--from " + path + ": ";
+    std::optional<std::string> text;
+    try {
+        text = read_recipe(path);
+    } catch (const std::runtime_error& e) {
+        throw RenderUsageError(where + e.what());
+    }
+    if (!text) throw RenderUsageError(where + "the picture has no MUSTRINA recipe");
+    const std::string invalid = where + "the recipe is not valid: ";
+    GivenOptions g;
+    try {
+        const std::vector<std::string> words = split_recipe(*text);
+        if (words.empty()) throw RenderUsageError("it is empty");
+        g = collect(words);
+        const std::pair<bool, const char*> outside[] = {
+            {g.png.has_value(), "--png"},
+            {g.raw.has_value(), "--raw"},
+            {g.gif.has_value(), "--gif"},
+            {g.frame_every.has_value(), "--frame-every"},
+            {g.tempo.has_value(), "--tempo"},
+            {g.from.has_value(), "--from"},
+            {g.help, "--help"},
+            {g.version, "--version"}};
+        for (const auto& [given, name] : outside)
+            if (given) throw RenderUsageError(std::string(name) + " has no place in a recipe");
+        RenderRequest check;
+        resolve_pattern(g, check);
+    } catch (const std::invalid_argument& e) {
+        throw RenderUsageError(invalid + e.what());
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(invalid + e.what());
+    }
+    return g;
+}
+
+// The recipe's options under those of the command line. --i and --tile are one choice, and so
+// are --passes and --cycle: giving one of a pair replaces the recipe's choice.
+GivenOptions overlay(GivenOptions recipe, const GivenOptions& given) {
+    if (given.i || given.tile) recipe.i = recipe.tile = std::nullopt;
+    if (given.passes || given.cycle) {
+        recipe.passes = std::nullopt;
+        recipe.cycle = false;
+    }
+    for (auto member : {&GivenOptions::x, &GivenOptions::y, &GivenOptions::h, &GivenOptions::i,
+                        &GivenOptions::tile, &GivenOptions::a, &GivenOptions::b, &GivenOptions::s,
+                        &GivenOptions::passes, &GivenOptions::png, &GivenOptions::raw,
+                        &GivenOptions::gif, &GivenOptions::frame_every, &GivenOptions::tempo})
+        if (given.*member) recipe.*member = given.*member;
+    recipe.mirror = recipe.mirror || given.mirror;
+    recipe.colour_off = recipe.colour_off || given.colour_off;
+    recipe.cycle = recipe.cycle || given.cycle;
+    return recipe;
+}
+
+RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeReader& read) {
+    GivenOptions g = collect(args);
+    RenderRequest r;
+    if (g.help || g.version) {
+        r.help = g.help;
+        r.version = g.version && !g.help;
+        return r;
+    }
+    if (g.from) {
+        if (g.from->empty()) throw RenderUsageError("--from: needs a file name");
+        g = overlay(recipe_options(*g.from, read), g);
+    }
+    resolve_pattern(g, r);
+    if (!g.png && !g.raw && !g.gif)
+        throw RenderUsageError("no output: give --png FILE, --raw FILE or --gif FILE");
+    if (g.png && g.raw) throw RenderUsageError("--png and --raw: give one of them, not both");
+    for (const auto& [value, name] :
+         {std::pair{&g.png, "--png"}, {&g.raw, "--raw"}, {&g.gif, "--gif"}})
+        if (*value && (*value)->empty())
+            throw RenderUsageError(std::string(name) + ": needs a file name");
+    if (!g.gif && (g.frame_every || g.tempo))
+        throw RenderUsageError(std::string(g.tempo ? "--tempo" : "--frame-every") +
+                               ": only with --gif, whose frames it times");
+    if (g.frame_every)
+        r.frame_every =
+            whole_number("--frame-every", *g.frame_every, 1, 2'000'000'000L, "1..2000000000");
+    if (g.tempo) r.tempo = static_cast<int>(whole_number("--tempo", *g.tempo, 2, 6666, "2..6666"));
+    if (g.png) r.png = *g.png;
+    if (g.raw) r.raw = *g.raw;
+    if (g.gif) r.gif = *g.gif;
     return r;
 }
 
 }  // namespace
+
+std::optional<std::string> read_recipe_file(const std::string& path) {
+    return read_png_text(path, kRecipeKeyword);
+}
+
+RenderRequest parse_render_options(const std::vector<std::string>& args,
+                                   const RecipeReader& read_recipe) {
+    // The message is one line whatever the user typed or the picture holds.
+    try {
+        return parse_checked(args, read_recipe);
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(one_line(e.what()));
+    }
+}
+
+std::int64_t set_up_pattern(Program& program, const RenderRequest& r) {
+    start_pattern(program, {.values = {r.x, r.y, r.h, r.i, r.a, r.b, r.s, r.tile},
+                            .mirror = r.mirror,
+                            .colour_off = r.colour_off});
+    program.redraw_work_area();
+    const std::int64_t period = path_period(program.state());
+    return r.cycle ? period : r.passes ? *r.passes : period / 2;
+}
+
+long default_frame_every(long passes, int tempo) {
+    constexpr long kMostFrames = 300;
+    constexpr long kShortestFrame = 2000;  // 2 hundredths of a second in steps of 10 us
+    const long for_count = (passes + kMostFrames - 1) / kMostFrames;
+    const long for_length = (kShortestFrame + tempo - 1) / tempo;
+    return std::max({1L, for_count, for_length});
+}
 
 }  // namespace mustrina

@@ -1,13 +1,18 @@
 // The options of mustrina-render: parsed and checked in one place, for the program and for the
-// fuzzer that feeds it arbitrary command lines.
+// fuzzer that feeds it arbitrary command lines; with --from, the options of a picture's recipe
+// under those given.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace mustrina {
+
+class Program;
 
 struct RenderUsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -22,13 +27,32 @@ struct RenderRequest {
     bool cycle = false;
     bool help = false;
     bool version = false;
-    std::string png, raw;
+    std::string png, raw, gif;
+    int tempo = 5555;                 // the GIF's time per pass, in steps of 10 us
+    std::optional<long> frame_every;  // passes per GIF frame; unset: a few hundred frames
 };
 
 extern const char* const kRenderUsage;
 
+// The recipe text of the picture at `path`, nullopt when it has none. Throws std::runtime_error
+// with a one-line message when the file cannot be read or is not a PNG.
+using RecipeReader = std::function<std::optional<std::string>(const std::string& path)>;
+// Reads the iTXt chunk MUSTRINA of a PNG file.
+std::optional<std::string> read_recipe_file(const std::string& path);
+
 // args without the program name. Throws RenderUsageError with a one-line message that names
-// the option and what it accepts.
-RenderRequest parse_render_options(const std::vector<std::string>& args);
+// the option and what it accepts; for --from, also a file without a recipe, or with one that
+// is not valid.
+RenderRequest parse_render_options(const std::vector<std::string>& args,
+                                   const RecipeReader& read_recipe = read_recipe_file);
+
+// On a program just started (start_up, without the intro): the request's pattern set and its work
+// area redrawn, as the tool draws it. Returns the passes to run: --passes, one period for
+// --cycle, half of one otherwise.
+std::int64_t set_up_pattern(Program& program, const RenderRequest& request);
+
+// Passes per frame when --frame-every is not given: at most about 300 frames, and no frame
+// shorter than a GIF shows (2 hundredths of a second).
+long default_frame_every(long passes, int tempo);
 
 }  // namespace mustrina

@@ -1,15 +1,21 @@
-// mustrina-render: renders a pattern exactly as the program shows it, without a window.
+// mustrina-render: renders a pattern exactly as the program shows it, without a window; as a
+// picture that carries its recipe, raw colour indices, or its growth as an animated GIF.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/render_cli.h"
 #include "engine/program.h"
-#include "run/pattern_setup.h"
+#include "host/gif_files.h"
 #include "host/headless_host.h"
 #include "host/image_files.h"
+#include "host/terminal_text.h"
 #include "platform/failure.h"
+#include "run/build_up.h"
+#include "run/pattern_setup.h"
+#include "run/recipe.h"
 
 using namespace mustrina;
 
@@ -35,26 +41,34 @@ int main(int argc, char** argv) {
     Program program(machine, ProgramOptions{.intro = false});
     std::int64_t passes = 0;
     try {
+        // The film's file first: one that cannot be written is known before the passes run.
+        std::unique_ptr<GifWriter> gif;
+        if (!r.gif.empty()) gif = std::make_unique<GifWriter>(r.gif);
         program.start_up();
-        start_pattern(program, {.values = {r.x, r.y, r.h, r.i, r.a, r.b, r.s, r.tile},
-                                .mirror = r.mirror,
-                                .colour_off = r.colour_off});
-        program.redraw_work_area();
-        const std::int64_t period = path_period(program.state());
-        passes = r.cycle ? period : r.passes ? *r.passes : period / 2;
-        run_passes(program, passes);
+        passes = set_up_pattern(program, r);
+        if (gif)
+            record_build_up(program, passes,
+                            r.frame_every ? *r.frame_every : default_frame_every(passes, r.tempo),
+                            r.tempo, *gif);
+        else
+            run_passes(program, passes);
     } catch (const Failure& f) {
         std::cerr << "mustrina-render: the pattern failed with error " << f.kind << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "mustrina-render: " << one_line(e.what()) << "\n";
         return 1;
     }
 
     try {
         if (!r.png.empty())
-            write_png(r.png, machine.screen.pixels(), kScreenWidth, kScreenHeight);
-        else
+            write_png(
+                r.png, machine.screen.pixels(), kScreenWidth, kScreenHeight,
+                picture_texts(program.state(), std::string("mustrina-render ") + MUSTRINA_VERSION));
+        else if (!r.raw.empty())
             write_raw(r.raw, machine.screen.pixels(), kScreenWidth, kScreenHeight);
     } catch (const std::exception& e) {
-        std::cerr << "mustrina-render: " << e.what() << "\n";
+        std::cerr << "mustrina-render: " << one_line(e.what()) << "\n";
         return 1;
     }
     std::printf("passes: %lld\n", static_cast<long long>(passes));

@@ -12,8 +12,8 @@
 #include "engine/program.h"
 #include "host/pdf_printer.h"
 #include "host/printer_devices.h"
-#include "run/replay.h"
 #include "host/terminal_text.h"
+#include "run/replay.h"
 
 using namespace mustrina;
 
@@ -53,9 +53,14 @@ Script: one command per line; blank lines and lines that start with # are ignore
                        keyboard gives (Ctrl+A is byte 1; Alt+F1 is byte 0 and scan code 104);
                        "byte N" for one byte; "ext N" for byte 0 and scan code N
   type TEXT            each character of the rest of the line typed as a key, one after another
-  shot FILE            the screen now: FILE ending in .png as an indexed PNG, any other name as
-                       307,200 raw colour indices
+  shot FILE            the screen now: FILE ending in .png as an indexed PNG that carries the
+                       recipe of the pattern in the work area (mustrina-render --from FILE draws
+                       it again), any other name as 307,200 raw colour indices
   state FILE           the program state now, as JSON
+  record FILE          from now on, what the screen shows as an animated GIF: a frame at each
+                       moment the program presents the screen (when it begins to wait), at
+                       most 50 a second
+  stop                 end the recording; without it, it ends with the run
   end                  end the run, as the end of the script does
 A script has at most 1,048,576 bytes and a line at most 4,096; its waits add up to at most
 1,000,000,000 seconds.

@@ -28,6 +28,7 @@ void ProgramState::set_defaults() {
     dir_x = dir_y = 0;
     ball_sprite.clear();
     menu_strip.clear();
+    drawn = {};
 }
 
 void Program::start_up() {
@@ -49,6 +50,14 @@ void Program::start_up() {
 void Program::redraw_work_area() {
     Screen& s = m_.screen;
     Draw& d = m_.draw;
+    // The sprite was cut from these values, and the path follows them until the next redraw.
+    state_.drawn = {.drawn = true,
+                    .values = pattern(),
+                    .mirror_on = state_.mirror_on,
+                    .colour_off = state_.colour_off,
+                    .saved_i = state_.saved_i,
+                    .saved_a = state_.saved_a,
+                    .stamped_before = state_.stamped};
     d.fill_box(0, 0, 639, round_half_even(state_.work_bottom + 3), 0);
 
     s.set_cursor(29, 2);

@@ -49,13 +49,24 @@ bool HeadlessHost::wait_until(Ticks deadline, bool wake_on_key) {
     idle_ = wake_on_key && deadline >= kForever;
     if (deadline < now_) deadline = now_;
     pressed_ = false;
-    while (!events_.empty() && events_.begin()->first <= deadline) {
+    Ticks again = present_now();
+    for (;;) {
+        const Ticks next = events_.empty() ? kForever : events_.begin()->first;
+        // A present that was asked for again comes before the run's end and before a scripted
+        // action at the same moment.
+        if (again < kForever && again <= deadline && again <= next && again <= end_at_) {
+            if (again > now_) now_ = again;
+            again = present_now();
+            continue;
+        }
+        if (events_.empty() || next > deadline) break;
         auto it = events_.begin();
         if (it->first > now_) now_ = it->first;
         auto action = std::move(it->second);
         events_.erase(it);
         action();
         if (wake_on_key && pressed_) return true;
+        again = present_now();
     }
     // Waiting for a key that no script will ever type: the run is over.
     if (deadline >= kForever) deadline = end_at_ < kForever ? end_at_ + 1 : kForever;

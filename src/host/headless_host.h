@@ -17,7 +17,7 @@ namespace mustrina {
 struct RunEnded {};
 
 class HeadlessHost final : public Host {
-public:
+  public:
     // The time of day at the start of the run, in hundredths of a second since midnight.
     explicit HeadlessHost(std::int64_t start_time_of_day_hundredths = 12 * 360000);
 
@@ -50,8 +50,17 @@ public:
 
     std::function<void(const TonePart&)> on_tone;
 
+    // Where a window would present the screen. The headless host has no display; its present
+    // moments are the ones at which the SDL host presents what the program has drawn: when the
+    // program begins a wait (the tempo delay, a wait for a key, a tone, a timed pause), and after
+    // each scripted action during the wait. The listener returns a time at which it wants to be
+    // asked again if the wait is still going on then (a picture it held back), or kForever; the
+    // virtual clock stops there on its way through the wait.
+    std::function<Ticks(Ticks now)> on_present;
 
-private:
+  private:
+    Ticks present_now() { return on_present ? on_present(now_) : kForever; }
+
     Ticks now_ = 0;
     std::int64_t start_tod_;
     KeyQueue* keys_ = nullptr;

@@ -1,6 +1,7 @@
 #include "run/replay.h"
 
 #include "host/image_files.h"
+#include "run/recipe.h"
 #include "run/state_json.h"
 
 namespace mustrina {
@@ -15,8 +16,15 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
     // parse_script keeps the sum in bounds; commands made otherwise are checked as well, before
     // anything is scheduled.
     Ticks total = 0;
+    bool recording = false;
     for (const ScriptCommand& c : commands) {
         if (c.kind == Kind::End) break;
+        if (c.kind == Kind::Record || c.kind == Kind::Stop) {
+            if (recording == (c.kind == Kind::Record))
+                throw ScriptError(c.line, recording ? "record while a recording goes on"
+                                                    : "stop without a record before it");
+            recording = c.kind == Kind::Record;
+        }
         if (c.kind != Kind::Wait) continue;
         if (c.duration < 0 || c.duration > kMaxScriptTime - total)
             throw ScriptError(c.line, "the waits add up to more than " +
@@ -41,7 +49,9 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
                     const bool png =
                         path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
                     if (png)
-                        write_png(path, machine.screen.pixels(), kScreenWidth, kScreenHeight);
+                        write_png(path, machine.screen.pixels(), kScreenWidth, kScreenHeight,
+                                  picture_texts(program.state(), std::string("mustrina-replay ") +
+                                                                     MUSTRINA_VERSION));
                     else
                         write_raw(path, machine.screen.pixels(), kScreenWidth, kScreenHeight);
                 });
@@ -51,6 +61,12 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
                     write_file_atomically(path, state_json(program.state()));
                 });
                 break;
+            case Kind::Record:
+                host.schedule(t, [this, path = c.path] { start_recording(path); });
+                break;
+            case Kind::Stop:
+                host.schedule(t, [this] { stop_recording(); });
+                break;
             case Kind::End:
                 break;
         }
@@ -59,13 +75,26 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
     host.end_at(t);
 }
 
+void Replay::start_recording(const std::string& path) {
+    recorder_ = std::make_unique<ScreenRecorder>(path, machine.screen, host.now());
+    host.on_present = [this](Ticks now) { return recorder_->present(machine.screen, now); };
+}
+
+void Replay::stop_recording() {
+    host.on_present = nullptr;
+    const std::unique_ptr<ScreenRecorder> recorder = std::move(recorder_);
+    recorder->stop(machine.screen, host.now());
+}
+
 bool Replay::run() {
+    bool ended_early = false;
     try {
         program.run();
+        ended_early = host.now() < end_;
     } catch (const RunEnded&) {
-        return false;
     }
-    return host.now() < end_;
+    if (recorder_) stop_recording();
+    return ended_early;
 }
 
 }  // namespace mustrina

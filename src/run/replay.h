@@ -8,6 +8,7 @@
 
 #include "engine/program.h"
 #include "host/headless_host.h"
+#include "host/screen_recorder.h"
 #include "run/script.h"
 
 namespace mustrina {
@@ -19,7 +20,7 @@ struct ReplayOptions {
 };
 
 class Replay {
-public:
+  public:
     explicit Replay(ReplayOptions options = {});
 
     // Schedules the commands; the run ends where the script ends (or at its "end"). Throws
@@ -32,15 +33,21 @@ public:
     // Where the run ends: the script's end (or its "end"), on the virtual clock.
     Ticks script_end() const { return end_; }
 
-    // Runs the program. True when the program ended by itself before the script did.
+    // Runs the program. True when the program ended by itself before the script did. A
+    // recording still going on ends with the run: where the script ends, or where the program
+    // ended. Throws what a shot, a state or a recording throws when it cannot be written.
     bool run();
 
     HeadlessHost host;
     Machine machine;
     Program program;
 
-private:
+  private:
+    void start_recording(const std::string& path);
+    void stop_recording();
+
     Ticks end_ = 0;
+    std::unique_ptr<ScreenRecorder> recorder_;
 };
 
 }  // namespace mustrina

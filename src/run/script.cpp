@@ -141,6 +141,7 @@ std::vector<ScriptCommand> parse_script(std::string_view text) {
     std::vector<ScriptCommand> commands;
     Ticks total = 0;
     int number = 0;
+    int recording_since = 0;  // the line of the record that goes on, or 0
     while (!text.empty() || number == 0) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -189,6 +190,21 @@ std::vector<ScriptCommand> parse_script(std::string_view text) {
                 c.path = std::string(trim(arg));
                 if (c.path.empty())
                     throw std::invalid_argument(std::string(word) + " needs a file name");
+            } else if (word == "record") {
+                c.kind = ScriptCommand::Kind::Record;
+                c.path = std::string(trim(arg));
+                if (c.path.empty()) throw std::invalid_argument("record needs a file name");
+                if (recording_since)
+                    throw std::invalid_argument("record while the recording of line " +
+                                                std::to_string(recording_since) +
+                                                " goes on: stop it first");
+                recording_since = number;
+            } else if (word == "stop") {
+                c.kind = ScriptCommand::Kind::Stop;
+                if (!trim(arg).empty()) throw std::invalid_argument("stop takes nothing after it");
+                if (!recording_since)
+                    throw std::invalid_argument("stop without a record before it");
+                recording_since = 0;
             } else if (word == "end") {
                 c.kind = ScriptCommand::Kind::End;
                 if (!trim(arg).empty()) throw std::invalid_argument("end takes nothing after it");

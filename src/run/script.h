@@ -1,5 +1,6 @@
 // Key scripts for the headless program: one command per line (wait, key, type, shot, state,
-// end), parsed completely before anything runs, with PC key names turned into key strings.
+// record, stop, end), parsed completely before anything runs, with PC key names turned into key
+// strings.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +16,12 @@
 namespace mustrina {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Keys, Shot, State, End };
+    enum class Kind { Wait, Keys, Shot, State, Record, Stop, End };
     Kind kind = Kind::Wait;
     int line = 0;
     Ticks duration = 0;           // Wait
     std::vector<KeyString> keys;  // Keys: typed one after another, at the same moment
-    std::string path;             // Shot, State
+    std::string path;             // Shot, State, Record
 };
 
 // The message is one line: bytes from the script are shown escaped.
@@ -37,8 +38,9 @@ inline constexpr std::int64_t kMaxScriptSeconds = 1'000'000'000;
 inline constexpr Ticks kMaxScriptTime = kMaxScriptSeconds * kTicksPerSecond;
 
 // Throws ScriptError naming the first bad line: a line that is not a command, a line longer
-// than kMaxScriptLineBytes, the line at which the text passes kMaxScriptBytes, or the wait at
-// which the waits add up to more than kMaxScriptTime.
+// than kMaxScriptLineBytes, the line at which the text passes kMaxScriptBytes, the wait at
+// which the waits add up to more than kMaxScriptTime, a record while a recording goes on, or a
+// stop without one.
 std::vector<ScriptCommand> parse_script(std::string_view text);
 
 // A key as a PC keyboard gives it: "a", "ä", "Esc", "F1", "Shift+Tab", "Ctrl+A", "Alt+F1",

@@ -2,6 +2,7 @@
 // ranges or a one-line usage error.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             args.back() += static_cast<char>(data[i]);
     }
+    // The recipe of --from is its file name: the recipe reader gets arbitrary text too.
+    const auto recipe = [](const std::string& path) -> std::optional<std::string> {
+        if (path == "none") return std::nullopt;
+        return path;
+    };
     try {
-        const mustrina::RenderRequest r = mustrina::parse_render_options(args);
+        const mustrina::RenderRequest r = mustrina::parse_render_options(args, recipe);
         if (r.help || r.version) return 0;
         const bool ok = r.x >= 1 && r.x <= 40 && r.y >= 1 && r.y <= 40 && r.h >= 0 && r.h <= 20 &&
                         r.i >= 0 && r.i <= 15 && r.a >= 1 && r.a <= 15 && r.b >= 5 && r.b <= 22 &&
-                        r.s >= 1 && r.s <= 22 && (r.tile.empty() || (r.tile.size() >= 3 && r.tile.size() <= 12)) &&
-                        (r.png.empty() != r.raw.empty()) && !(r.cycle && r.passes) &&
-                        (!r.passes || *r.passes >= 0);
+                        r.s >= 1 && r.s <= 22 &&
+                        (r.tile.empty() || (r.tile.size() >= 3 && r.tile.size() <= 12)) &&
+                        !(r.png.empty() && r.raw.empty() && r.gif.empty()) &&
+                        (r.png.empty() || r.raw.empty()) && !(r.cycle && r.passes) &&
+                        (!r.passes || *r.passes >= 0) && r.tempo >= 2 && r.tempo <= 6666 &&
+                        (!r.frame_every || *r.frame_every >= 1);
         if (!ok) __builtin_trap();
     } catch (const mustrina::RenderUsageError& e) {
         const std::string what = e.what();

@@ -1,0 +1,28 @@
+#include "run/build_up.h"
+
+#include <algorithm>
+
+#include "run/pattern_setup.h"
+
+namespace mustrina {
+
+void record_build_up(Program& program, std::int64_t passes, std::int64_t frame_every, int tempo,
+                     GifWriter& gif) {
+    const std::uint8_t* pixels = program.machine().screen.pixels();
+    const Ticks pass_time = static_cast<Ticks>(tempo) * kTicksPerTempoStep;
+    // The screen after pass p is shown during that pass's delay: from the first delay on.
+    const auto shown_at = [&](std::int64_t p) {
+        return std::max<std::int64_t>(p - 1, 0) * pass_time;
+    };
+    std::int64_t done = 0;
+    const auto take = [&](std::int64_t p) {
+        run_passes(program, p - done);
+        done = p;
+        gif.add_frame(pixels, shown_at(p));
+    };
+    for (std::int64_t p = 1; p < passes; p += std::max<std::int64_t>(frame_every, 1)) take(p);
+    take(passes);
+    gif.finish(shown_at(passes) + kBuildUpHold);
+}
+
+}  // namespace mustrina
