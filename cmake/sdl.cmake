@@ -11,7 +11,7 @@ set(MUSTRINA_SDL_HOST_SOURCES
 # The window's icon, made by the icon rule of the main CMakeLists.txt.
 add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES}
             ${CMAKE_CURRENT_BINARY_DIR}/window_icon.cpp)
-target_link_libraries(mustrina_sdl_host PUBLIC mustrina_host SDL2::SDL2)
+target_link_libraries(mustrina_sdl_host PUBLIC mustrina_host mustrina_gif SDL2::SDL2)
 mustrina_layer(mustrina_sdl_host platform host)
 
 add_executable(mustrina src/apps/mustrina_main.cpp)

@@ -18,6 +18,7 @@ TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/sdl_keys.h"
@@ -194,6 +195,16 @@ TEST(SdlKeys, EveryPressWakesButOnlyTheFirstOfAHeldModifier) {
     EXPECT_EQ(full.shortcut, KeyDownResult::Shortcut::ToggleFullscreen);
     EXPECT_EQ(t.key_down(SDL_SCANCODE_RETURN, SDLK_RETURN, kAlt, true).shortcut,
               KeyDownResult::Shortcut::None);
+    // Scroll Lock, and Shift+Print Screen, start and stop a recording; neither is a key press.
+    for (const auto& [sc, sym, mod] :
+         {std::tuple{SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, kNone},
+          std::tuple{SDL_SCANCODE_PRINTSCREEN, SDLK_PRINTSCREEN, kShift}}) {
+        const KeyDownResult rec = t.key_down(sc, sym, mod, false);
+        EXPECT_FALSE(rec.press);
+        EXPECT_TRUE(rec.key.empty());
+        EXPECT_EQ(rec.shortcut, KeyDownResult::Shortcut::ToggleRecording);
+        EXPECT_EQ(t.key_down(sc, sym, mod, true).shortcut, KeyDownResult::Shortcut::None);
+    }
 }
 
 TEST(SdlKeys, AltWithKeypadDigitsComposesACharacterCode) {

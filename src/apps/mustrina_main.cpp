@@ -13,6 +13,7 @@
 #include "host/printer_devices.h"
 #include "host/sdl_host.h"
 #include "host/window_settings.h"
+#include "run/recipe.h"
 #include "run/state_json.h"
 
 using namespace mustrina;
@@ -25,7 +26,10 @@ MUSTRINA, the generator of lace patterns, in a window. It takes no arguments; th
 explained in the program (F1). Keys of the window itself:
   Alt+Enter      desktop fullscreen and back
   Print Screen   saves the screen as an indexed PNG (640 x 480, the 16 colours) under a new
-                 numbered name, mustrina-001.png and up
+                 numbered name, mustrina-001.png and up; the picture carries its recipe
+                 (mustrina-render --from draws its pattern again)
+  Scroll Lock    (or Shift+Print Screen) starts recording the screen as an animated GIF,
+                 mustrina-001.gif and up, and ends it; the title says so meanwhile
   closing the window, Ctrl+C or SIGTERM end the program as Escape does
 
 )";
@@ -73,6 +77,9 @@ int main(int argc, char** argv) {
         SdlHost host(settings);
         Machine machine(host, printer.get());
         Program program(machine);
+        host.picture_texts = [&] {
+            return picture_texts(program.state(), std::string("mustrina ") + MUSTRINA_VERSION);
+        };
         if (!settings.state_file.empty()) {
             host.on_key_wait = [&] {
                 try {

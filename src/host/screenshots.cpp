@@ -8,31 +8,41 @@
 #include <cstring>
 #include <exception>
 
-#include "host/image_files.h"
 #include "platform/screen.h"
 
 namespace mustrina {
 
-ScreenshotResult save_screenshot(const std::string& folder, const std::uint8_t* pixels) {
+std::string claim_numbered_file(const std::string& folder, const std::string& extension,
+                                std::string& why) {
     for (int n = 1; n <= 99999; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "mustrina-%03d.png", n);
+        std::snprintf(name, sizeof name, "mustrina-%03d.%s", n, extension.c_str());
         const std::string path = folder + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return {false, "cannot save the screen as " + path + ": " + std::strerror(errno)};
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
         }
-        ::close(fd);
-        try {
-            write_png(path, pixels, kScreenWidth, kScreenHeight);
-        } catch (const std::exception& ex) {
-            ::unlink(path.c_str());
-            return {false, ex.what()};
-        }
-        return {true, "screen saved as " + path};
+        if (errno == EEXIST) continue;
+        why = "as " + path + ": " + std::strerror(errno);
+        return "";
     }
-    return {false, "cannot save the screen: " + folder + " has no free numbered name"};
+    why = ": " + folder + " has no free numbered name";
+    return "";
+}
+
+ScreenshotResult save_screenshot(const std::string& folder, const std::uint8_t* pixels,
+                                 const std::vector<PngText>& texts) {
+    std::string why;
+    const std::string path = claim_numbered_file(folder, "png", why);
+    if (path.empty()) return {false, "cannot save the screen " + why};
+    try {
+        write_png(path, pixels, kScreenWidth, kScreenHeight, texts);
+    } catch (const std::exception& ex) {
+        ::unlink(path.c_str());
+        return {false, ex.what()};
+    }
+    return {true, "screen saved as " + path};
 }
 
 }  // namespace mustrina

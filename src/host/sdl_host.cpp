@@ -1,9 +1,12 @@
 #include "host/sdl_host.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "host/device_wait.h"
 #include "host/screenshots.h"
@@ -43,6 +46,16 @@ SdlHost::SdlHost(const WindowSettings& settings)
       video_(settings_),
       audio_(settings_.volume, [this] { return clock_.now(); }) {}
 
+SdlHost::~SdlHost() {
+    if (!recorder_) return;
+    try {
+        recorder_->stop(*screen_, now());
+        std::fprintf(stderr, "mustrina: recording saved as %s\n", recording_path_.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mustrina: %s\n", e.what());
+    }
+}
+
 void SdlHost::attach(KeyQueue& keys, const Screen& screen) {
     keys_ = &keys;
     screen_ = &screen;
@@ -80,7 +93,7 @@ bool SdlHost::wait_until(Ticks deadline, bool wake_on_key) {
         // The program is about to wait for the user: show what it has drawn now, not at the
         // next frame.
         pump_events();
-        if (video_.out_of_date()) video_.present(now());
+        if (video_.out_of_date()) present_now(now());
         if (deadline >= kForever && on_key_wait) on_key_wait();
         if (pressed_) return true;
     }
@@ -88,9 +101,9 @@ bool SdlHost::wait_until(Ticks deadline, bool wake_on_key) {
         pump_events();
         if (wake_on_key && pressed_) return true;
         const Ticks t = now();
-        video_.present_if_due(t);
+        present_if_due(t);
         if (t >= deadline) return false;
-        Ticks until = std::min(deadline, t + kMaxSleep);
+        Ticks until = std::min({deadline, t + kMaxSleep, record_again_});
         if (video_.out_of_date()) until = std::min(until, video_.last_present() + kFrame);
         sleep_until(until);
     }
@@ -98,7 +111,7 @@ bool SdlHost::wait_until(Ticks deadline, bool wake_on_key) {
 
 void SdlHost::wait_for_device(int fd, short events, std::chrono::milliseconds most) {
     pump_events();
-    video_.present_if_due(now());
+    present_if_due(now());
     wait_for_descriptor(fd, events, most);
 }
 
@@ -109,9 +122,24 @@ void SdlHost::delay(Ticks length) {
         wait_until(due, false);
     } else if (t - last_pump_ >= kPumpInterval) {
         pump_events();
-        video_.present_if_due(t);
+        present_if_due(t);
     }
     schedule_.resumed(now());
+}
+
+// --- Presentation, and the recording that follows it.
+
+void SdlHost::present_now(Ticks t) {
+    video_.present(t);
+    if (recorder_) record_again_ = recorder_->present(*screen_, t);
+}
+
+void SdlHost::present_if_due(Ticks t) {
+    if (video_.out_of_date() && t - video_.last_present() >= kFrame) {
+        present_now(t);
+    } else if (recorder_ && t >= record_again_) {
+        record_again_ = recorder_->present(*screen_, t);
+    }
 }
 
 // --- Sound: the audio device's clock where there is one, else the host's.
@@ -173,6 +201,7 @@ void SdlHost::handle_event(const void* event) {
             queue_key(r.key);
             if (r.shortcut == KeyDownResult::Shortcut::Screenshot) save_screenshot();
             if (r.shortcut == KeyDownResult::Shortcut::ToggleFullscreen) video_.toggle_fullscreen();
+            if (r.shortcut == KeyDownResult::Shortcut::ToggleRecording) toggle_recording();
             break;
         }
         case SDL_KEYUP:
@@ -190,7 +219,41 @@ void SdlHost::save_screenshot() {
     if (!screen_) return;
     const std::string folder =
         pictures_folder(settings_, [](const char* n) { return std::getenv(n); });
-    video_.tell(mustrina::save_screenshot(folder, screen_->pixels()).message, now());
+    const std::vector<PngText> texts = picture_texts ? picture_texts() : std::vector<PngText>{};
+    video_.tell(mustrina::save_screenshot(folder, screen_->pixels(), texts).message, now());
+}
+
+void SdlHost::toggle_recording() {
+    if (!screen_) return;
+    const Ticks t = now();
+    if (recorder_) {
+        std::unique_ptr<ScreenRecorder> recorder = std::move(recorder_);
+        record_again_ = kForever;
+        video_.set_status("");
+        try {
+            recorder->stop(*screen_, t);
+            video_.tell("recording saved as " + recording_path_, t);
+        } catch (const std::exception& e) {
+            video_.tell(e.what(), t);
+        }
+        return;
+    }
+    const std::string folder =
+        pictures_folder(settings_, [](const char* n) { return std::getenv(n); });
+    std::string why;
+    recording_path_ = claim_numbered_file(folder, "gif", why);
+    if (recording_path_.empty()) {
+        video_.tell("cannot record the screen " + why, t);
+        return;
+    }
+    try {
+        recorder_ = std::make_unique<ScreenRecorder>(recording_path_, *screen_, t);
+    } catch (const std::exception& e) {
+        ::unlink(recording_path_.c_str());
+        video_.tell(e.what(), t);
+        return;
+    }
+    video_.set_status("recording to " + recording_path_ + " (Scroll Lock ends it)");
 }
 
 }  // namespace mustrina

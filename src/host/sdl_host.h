@@ -6,13 +6,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "host/pacing.h"
 #include "host/real_clock.h"
+#include "host/screen_recorder.h"
 #include "host/sdl_audio.h"
 #include "host/sdl_keys.h"
 #include "host/sdl_video.h"
 #include "host/window_settings.h"
+#include "host/image_files.h"
 #include "platform/host.h"
 
 namespace mustrina {
@@ -24,7 +28,7 @@ public:
     // Opens the window (throws NoDisplay) and the audio device; without one it runs silently
     // with the same timing and says so on standard error.
     explicit SdlHost(const WindowSettings& settings);
-    ~SdlHost() override = default;
+    ~SdlHost() override;  // a recording still running is finished
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
@@ -44,6 +48,8 @@ public:
     // Called when the program starts to wait for a key with no time limit, after the screen
     // has been presented.
     std::function<void()> on_key_wait;
+    // The text chunks that Print Screen's picture carries (the recipe of the pattern shown).
+    std::function<std::vector<PngText>()> picture_texts;
 
 private:
     // SDL itself, set up before the window and the audio device and ended after them.
@@ -59,6 +65,11 @@ private:
     // Sleeps until `until` or until an event arrives, whichever is first.
     void sleep_until(Ticks until);
     void save_screenshot();
+    // Scroll Lock: starts a recording of the screen into the pictures folder, or ends it.
+    void toggle_recording();
+    // The window presents the screen, and a recording takes the frame.
+    void present_now(Ticks t);
+    void present_if_due(Ticks t);
 
     WindowSettings settings_;
     RealClock clock_;
@@ -72,6 +83,9 @@ private:
     bool quit_ = false;
     Ticks last_pump_ = 0;
     PassSchedule schedule_;
+    std::unique_ptr<ScreenRecorder> recorder_;
+    std::string recording_path_;
+    Ticks record_again_ = kForever;  // a picture held back by the recording's frame gap
 };
 
 }  // namespace mustrina

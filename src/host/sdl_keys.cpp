@@ -199,6 +199,14 @@ KeyDownResult KeyTranslator::key_down(SDL_Scancode sc, SDL_Keycode sym, Uint16 m
     const bool ctrl = (mod & KMOD_CTRL) != 0;
     const bool shift = (mod & KMOD_SHIFT) != 0;
 
+    // Scroll Lock, and Shift+Print Screen for keyboards without it, start and stop a recording;
+    // the PC's own program never saw either as a key.
+    if (sc == SDL_SCANCODE_SCROLLLOCK ||
+        ((sc == SDL_SCANCODE_PRINTSCREEN || sc == SDL_SCANCODE_SYSREQ) && shift)) {
+        swallow_text_ = true;
+        if (!repeat) r.shortcut = KeyDownResult::Shortcut::ToggleRecording;
+        return r;
+    }
     if (is_modifier(sc)) {
         // Holding Shift does not repeat on the PC; only the first press counts.
         r.press = !repeat;

@@ -15,7 +15,7 @@ namespace mustrina {
 
 // What one key-down asks for.
 struct KeyDownResult {
-    enum class Shortcut { None, Screenshot, ToggleFullscreen };
+    enum class Shortcut { None, Screenshot, ToggleFullscreen, ToggleRecording };
     bool press = false;  // a key press: it ends pause_for_key, a modifier alone included
     KeyString key;       // the key string to queue, if any
     Shortcut shortcut = Shortcut::None;  // the host's own keys, never seen by the program

@@ -316,14 +316,26 @@ void SdlVideo::toggle_fullscreen() {
 void SdlVideo::tell(const std::string& message, Ticks now) {
     std::fprintf(stderr, "mustrina: %s\n", message.c_str());
     // The title is the one place in the window that is not the PC's screen.
-    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + message).c_str());
+    show_title(message);
     title_until_ = now + kTitleMessage;
+}
+
+void SdlVideo::show_title(const std::string& message) {
+    const std::string text = message.empty() ? status_ : message;
+    SDL_SetWindowTitle(window_, text.empty() ? kTitle : (std::string(kTitle) + " - " + text).c_str());
+}
+
+void SdlVideo::set_status(const std::string& status) {
+    // A new state is news of its own: it takes the place of a message still shown.
+    status_ = status;
+    title_until_ = 0;
+    show_title("");
 }
 
 void SdlVideo::expire_title(Ticks now) {
     if (title_until_ == 0 || now < title_until_) return;
-    SDL_SetWindowTitle(window_, kTitle);
     title_until_ = 0;
+    show_title("");
 }
 
 }  // namespace mustrina

@@ -49,8 +49,11 @@ public:
 
     // Shows "MUSTRINA - message" in the title for a few seconds (and on standard error).
     void tell(const std::string& message, Ticks now);
-    // Puts the plain title back once the message's time is over.
+    // Puts the title back once the message's time is over.
     void expire_title(Ticks now);
+    // A state that the title shows for as long as it lasts ("recording to ..."), from now on in
+    // place of a message; empty for none.
+    void set_status(const std::string& status);
 
 private:
     void open_window(const WindowSettings& settings);
@@ -71,6 +74,8 @@ private:
     bool fullscreen_ = false;
     int windowed_w_ = 0, windowed_h_ = 0;  // the window's size before it went full screen
     Ticks title_until_ = 0;                // when the title's message goes, if it has one
+    std::string status_;                   // shown in the title while there is no message
+    void show_title(const std::string& message);
 
     std::uint64_t presented_generation_ = 0;
     bool needs_present_ = true;  // the window was exposed or resized

@@ -212,6 +212,28 @@ shot "$work/still.png" || fail "no screenshot"
 differ=$(compare -metric AE "$work/still.png" "$work/expected.png" null: 2>&1)
 [ "$differ" = 0 ] || fail "Print Screen reached the program: the pattern moved on"
 
+step "Print Screen's picture carries its recipe: mustrina-render --from draws its work area again"
+"$render" --from "$work/shots/mustrina-002.png" --png "$work/from.png" >/dev/null ||
+    fail "mustrina-render --from cannot read the screenshot's recipe"
+/usr/bin/convert "$work/shots/mustrina-002.png" -crop 640x384+0+0 +repage "$work/shot-area.png"
+/usr/bin/convert "$work/from.png" -crop 640x384+0+0 +repage "$work/from-area.png"
+differ=$(compare -metric AE "$work/shot-area.png" "$work/from-area.png" null: 2>&1)
+[ "$differ" = 0 ] || fail "--from of the screenshot differs in $differ pixels of the work area"
+
+step "Scroll Lock records the screen as a GIF, the title saying so meanwhile"
+xdotool key Scroll_Lock
+wait_for 3 test -e "$work/shots/mustrina-001.gif" || fail "Scroll Lock claimed no mustrina-001.gif"
+recording="MUSTRINA - recording to $work/shots/mustrina-001.gif (Scroll Lock ends it)"
+wait_for 2 title_is "$recording" || fail "the title is '$(title)', not '$recording'"
+xdotool key p  # the pattern goes on meanwhile
+sleep 1
+xdotool key p
+xdotool key Scroll_Lock
+saved="MUSTRINA - recording saved as $work/shots/mustrina-001.gif"
+wait_for 5 title_is "$saved" || fail "the title is '$(title)', not '$saved'"
+frames=$(identify -format '%n\n' "$work/shots/mustrina-001.gif" 2>/dev/null | head -n 1)
+[ "${frames:-0}" -ge 5 ] || fail "the recording has ${frames:-no} frames, not at least 5"
+
 step "an unknown key sounds its sweep; SIGTERM ends with status 0"
 xdotool key p  # ends the pause
 xdotool key x  # plays the sweep
