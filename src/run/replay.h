@@ -20,7 +20,7 @@ struct ReplayOptions {
 };
 
 class Replay {
-  public:
+public:
     explicit Replay(ReplayOptions options = {});
 
     // Schedules the commands; the run ends where the script ends (or at its "end"). Throws
@@ -30,6 +30,8 @@ class Replay {
     void load(std::string_view script_text) { load(parse_script(script_text)); }
     // Something to do when the virtual clock reaches `at` (tests look at the program there).
     void at(Ticks when, std::function<void()> probe) { host.schedule(when, std::move(probe)); }
+    // Where the run ends: the script's end (or its "end"), on the virtual clock.
+    Ticks script_end() const { return end_; }
 
     // Runs the program. True when the program ended by itself before the script did. A
     // recording still going on ends with the run: where the script ends, or where the program
@@ -40,7 +42,7 @@ class Replay {
     Machine machine;
     Program program;
 
-  private:
+private:
     void start_recording(const std::string& path);
     void stop_recording();
 
