@@ -4,8 +4,8 @@
 # Usage: scripts/packages.sh build|test|bench|fuzz|package|web
 set -euo pipefail
 
-build=(g++ cmake make pkg-config libpng-dev libcli11-dev unifont libsdl2-dev libgif-dev libcairo2-dev
-       fonts-unifont zlib1g-dev)
+build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libsdl2-dev libgif-dev
+       libcairo2-dev fonts-unifont)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps imagemagick sox

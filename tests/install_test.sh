@@ -25,9 +25,11 @@ if [ "$want" != "$got" ]; then
   echo "installed files differ:"; diff <(echo "$want") <(echo "$got") || true
   exit 1
 fi
+# The pages are ASCII and format without a warning in any locale, the plain C one included.
 for page in "$dest"/usr/local/share/man/man*/*; do
-  out=$(man -l "$page" 2>&1 >/dev/null) || { echo "man -l $page failed"; exit 1; }
+  out=$(LC_ALL=C man --warnings -l "$page" 2>&1 >/dev/null) || { echo "man -l $page failed"; exit 1; }
   [ -z "$out" ] || { echo "man -l $page: $out"; exit 1; }
+  if LC_ALL=C grep -q '[^[:print:][:space:]]' "$page"; then echo "$page is not ASCII"; exit 1; fi
 done
 desktop-file-validate "$dest/usr/local/share/applications/mustrina.desktop"
 for p in "$dest/usr/local/$bindir"/*; do

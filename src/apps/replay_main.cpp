@@ -12,8 +12,8 @@
 #include "engine/program.h"
 #include "host/pdf_printer.h"
 #include "host/printer_devices.h"
-#include "run/replay.h"
 #include "host/terminal_text.h"
+#include "run/replay.h"
 
 using namespace mustrina;
 

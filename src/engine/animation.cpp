@@ -33,7 +33,8 @@ void Program::run() {
                 if (action == LoopAction::Quit) end_program();
                 entry = Entry::Redraw;
             } catch (const Failure& failure) {
-                handle_error(failure.kind);  // a printer failure outside a statement: nothing to retry
+                // A printer failure outside a statement: nothing to retry.
+                handle_error(failure.kind);
                 entry = Entry::Loop;
                 ++loop_resumes_;
             } catch (const std::bad_alloc&) {
@@ -105,7 +106,8 @@ void Program::step_and_stamp() {
     const int y = round_half_even(st.ball_y);
     m_.draw.put_rect(round_half_even(st.ball_x), y, sprite, PutMode::Xor);
     if (st.mirror_on == 1)
-        m_.draw.put_rect(round_half_even(639 - st.ball_x - 2 * st.param_b), y, sprite, PutMode::Xor);
+        m_.draw.put_rect(round_half_even(639 - st.ball_x - 2 * st.param_b), y, sprite,
+                         PutMode::Xor);
 }
 
 LoopAction Program::animation_pass() {

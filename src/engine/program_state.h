@@ -12,8 +12,8 @@
 namespace mustrina {
 
 // Store capacities: cells of four bytes, as the program reserves them.
-inline constexpr std::size_t kBallSpriteBytes = 351 * 4;    // 45 x 45 pixels
-inline constexpr std::size_t kMenuStripBytes = 7901 * 4;    // 640 x 98 pixels
+inline constexpr std::size_t kBallSpriteBytes = 351 * 4;  // 45 x 45 pixels
+inline constexpr std::size_t kMenuStripBytes = 7901 * 4;  // 640 x 98 pixels
 
 // The sample ball: its centre, and the box at the bottom right corner that shows it.
 inline constexpr int kBallCentreX = 615;
