@@ -1,6 +1,7 @@
 // Arbitrary text as a key script. The parser either accepts it, and then the script also runs
-// on the whole program (printing to a printer in memory), every shot and state before the run's
-// end is written and none after it; or it names a line of the text, in a message of one line.
+// on the whole program (printing to a printer in memory), every shot, state and recording begun
+// before the run's end is written and none after it; or it names a line of the text, in a
+// message of one line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -41,12 +42,20 @@ void run(std::vector<ScriptCommand> commands) {
     const std::filesystem::path dir = fuzz::output_dir();
     std::vector<Output> outputs;
     std::vector<Ticks> actions;  // when each scripted action runs
+    Ticks first_record = kForever;
+    std::filesystem::remove(dir / "recording.gif");
     Ticks t = 0;
     for (ScriptCommand& c : commands) {
         using Kind = ScriptCommand::Kind;
         if (c.kind == Kind::End) break;
         if (c.kind == Kind::Wait) t += c.duration;
         if (c.kind == Kind::Keys) actions.push_back(t);
+        if (c.kind == Kind::Record) {
+            // A recording goes to the fuzzer's folder too, under one name: its file is only
+            // there once it has ended, which it does by the end of the run.
+            c.path = (dir / "recording.gif").string();
+            first_record = std::min(first_record, t);
+        }
         if (c.kind != Kind::Shot && c.kind != Kind::State) continue;
         actions.push_back(t);
         // The script's own name decides the format; the place is always the fuzzer's folder.
@@ -80,7 +89,11 @@ void run(std::vector<ScriptCommand> commands) {
     // Unless the budget cut it short, the run ends where the script ends or where the program
     // ended by itself, before that.
     if (budget.busy() <= limit) fuzz_check(ended_early ? end < t : end == t);
-    // An output at a moment the run reached exists, one after the run's end does not.
+    // An output at a moment the run reached exists, one after the run's end does not; a
+    // recording begun before the end has ended with the run at the latest.
+    const std::filesystem::path recording = dir / "recording.gif";
+    if (first_record < end) fuzz_check(std::filesystem::exists(recording));
+    if (first_record > end) fuzz_check(!std::filesystem::exists(recording));
     for (const Output& o : outputs) {
         if (o.at < end) fuzz_check(std::filesystem::exists(o.path));
         if (o.at > end) fuzz_check(!std::filesystem::exists(o.path));
