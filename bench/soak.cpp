@@ -28,17 +28,21 @@ long status_kb(const char* field) {
 std::vector<KeyString> key_cycle() {
     std::vector<KeyString> keys;
     auto add = [&](std::initializer_list<KeyString> ks) { keys.insert(keys.end(), ks); };
-    add({" ", "1", "3", "\r", "1", "3", "\r", "\r", "A", "b", "c", "d", "\r", "1", "5", "\r", "2",
-         "0", "\r", "1", "7", "\r"});                       // Space: X 13, Y 13, tile "Abcd", ...
-    add({extended_key(59), "x"});                           // help, closed by a key
-    add({"I", "x"});                                        // info after the fanfare
-    add({"T", "\r", "\r", "\r", "7", "\r", "\r", "\r", "\r"});  // tips, then the dialog
-    add({"M", "S", "M", "F", "F", "K", "K", "S"});          // menu, mirror, colour, click
-    add({"P", " ", "\r", "\r", "\r", "\r", "\r", "1", "0", "\r", "\r"});  // B 10 with S left
-    add({"S", "S"});                                        // mirror with S above B: errors
-    add({"D"});                                             // the value list, to /dev/null
+    // Space: X 13, Y 13, tile "Abcd", ...
+    add({" ", "1",  "3", "\r", "1",  "3", "\r", "\r", "A", "b", "c",
+         "d", "\r", "1", "5",  "\r", "2", "0",  "\r", "1", "7", "\r"});
+    // Help, closed by a key; info after the fanfare; tips, then the dialog.
+    add({extended_key(59), "x"});
+    add({"I", "x"});
+    add({"T", "\r", "\r", "\r", "7", "\r", "\r", "\r", "\r"});
+    // Menu, mirror, colour, click; then B 10 with S left, and the mirror with S above B: errors.
+    add({"M", "S", "M", "F", "F", "K", "K", "S"});
+    add({"P", " ", "\r", "\r", "\r", "\r", "\r", "1", "0", "\r", "\r"});
+    add({"S", "S"});
+    // The value list, to /dev/null; tempo keys, clear, an unknown key, F2, Ctrl+A; values back.
+    add({"D"});
     add({extended_key(80), extended_key(72), "\b", "q", extended_key(60), "\x01"});
-    add({" ", "\r", "\r", "\r", "4", "\r", "\r", "2", "2", "\r", "2", "2", "\r"});  // back
+    add({" ", "\r", "\r", "\r", "4", "\r", "\r", "2", "2", "\r", "2", "2", "\r"});
     return keys;
 }
 
@@ -61,8 +65,8 @@ int main(int argc, char** argv) {
     // The report itself allocates (the stream that reads /proc, the output buffer): it runs once
     // before the program starts, so that its memory is in the first figure and not in a later one.
     auto report = [&](long long passes) {
-        std::printf("%10lld passes  rss %6ld kB  peak %6ld kB  redraws %lld  resumes %lld\n", passes,
-                    status_kb("VmRSS:"), status_kb("VmHWM:"),
+        std::printf("%10lld passes  rss %6ld kB  peak %6ld kB  redraws %lld  resumes %lld\n",
+                    passes, status_kb("VmRSS:"), status_kb("VmHWM:"),
                     static_cast<long long>(program.redraws()),
                     static_cast<long long>(program.loop_resumes()));
         std::fflush(stdout);

@@ -1,10 +1,10 @@
-#include "platform/cp437.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
+
+#include "platform/cp437.h"
 
 namespace mustrina {
 namespace {
@@ -13,7 +13,8 @@ TEST(Cp437, EveryByteRoundTripsAndNoTwoBytesShareACharacter) {
     std::set<char32_t> seen;
     for (int b = 0; b < 256; ++b) {
         const char32_t c = cp437_to_unicode(static_cast<unsigned char>(b));
-        EXPECT_TRUE(seen.insert(c).second) << "byte " << b << " repeats U+" << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_TRUE(seen.insert(c).second)
+            << "byte " << b << " repeats U+" << std::hex << static_cast<std::uint32_t>(c);
         const auto back = unicode_to_cp437(c);
         ASSERT_TRUE(back.has_value()) << "byte " << b;
         EXPECT_EQ(*back, b);
@@ -38,7 +39,8 @@ TEST(Cp437, BytesShowThePcSymbols) {
         {0xFF, 0x00A0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cp437_to_unicode(static_cast<unsigned char>(c.byte)), c.shown) << "byte " << c.byte;
+        EXPECT_EQ(cp437_to_unicode(static_cast<unsigned char>(c.byte)), c.shown)
+            << "byte " << c.byte;
 }
 
 TEST(Cp437, CharactersOutsideThePageHaveNoByte) {
@@ -49,7 +51,8 @@ TEST(Cp437, CharactersOutsideThePageHaveNoByte) {
 
 TEST(Cp437, ProgramTextsConvertToTheirBytes) {
     EXPECT_EQ(cp437("Größe ┌─┐ ╝ · ↑↓◄ ☺"),
-              std::string("Gr\x94\xE1" "e \xDA\xC4\xBF \xBC \xFA \x18\x19\x11 \x01"));
+              std::string("Gr\x94\xE1"
+                          "e \xDA\xC4\xBF \xBC \xFA \x18\x19\x11 \x01"));
     EXPECT_EQ(cp437(""), "");
     EXPECT_EQ(cp437_to_utf8("\x8E\x99\x9A"), "ÄÖÜ");
     EXPECT_EQ(cp437_to_utf8(std::string("a\0b", 3)), std::string("a\0b", 3));

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/failure_of.h"
-#include "support/screen_views.h"
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -14,6 +11,8 @@
 
 #include "platform/draw.h"
 #include "platform/failure.h"
+#include "support/failure_of.h"
+#include "support/screen_views.h"
 
 namespace mustrina {
 namespace {

@@ -119,8 +119,8 @@ TEST(FrameColour, FollowsTheTimeOfDay) {
         std::int64_t hundredths;
         int colour;
     };
-    for (const Case c : {Case{0, 6}, Case{12 * 360000, 4}, Case{14 * 360000 + 1234, 2},
-                         Case{8'639'999, 3}}) {
+    for (const Case c :
+         {Case{0, 6}, Case{12 * 360000, 4}, Case{14 * 360000 + 1234, 2}, Case{8'639'999, 3}}) {
         SCOPED_TRACE(c.hundredths);
         HeadlessHost host(c.hundredths);
         Machine m(host);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "extras/intro.h"
-#include "run/replay.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/numeric.h"
+#include "run/replay.h"
 #include "support/screen_views.h"
 
 namespace mustrina {
@@ -19,13 +19,15 @@ namespace {
 using Snapshot = std::vector<std::uint8_t>;
 
 using test_support::snapshot;
-int at(const Snapshot& s, int x, int y) { return s[static_cast<std::size_t>(y) * kScreenWidth + x]; }
+int at(const Snapshot& s, int x, int y) {
+    return s[static_cast<std::size_t>(y) * kScreenWidth + x];
+}
 
 // The background tile as colour indices, row by row.
 constexpr int kTilePixels[8][8] = {
-    {2, 10, 10, 2, 10, 10, 2, 2},  {10, 6, 10, 2, 10, 6, 10, 2}, {10, 10, 2, 2, 2, 10, 10, 2},
-    {2, 2, 2, 2, 2, 2, 2, 10},     {10, 10, 2, 2, 2, 10, 10, 2}, {10, 6, 10, 2, 10, 6, 10, 2},
-    {2, 10, 10, 2, 10, 10, 2, 2},  {2, 2, 2, 10, 2, 2, 2, 2},
+    {2, 10, 10, 2, 10, 10, 2, 2}, {10, 6, 10, 2, 10, 6, 10, 2}, {10, 10, 2, 2, 2, 10, 10, 2},
+    {2, 2, 2, 2, 2, 2, 2, 10},    {10, 10, 2, 2, 2, 10, 10, 2}, {10, 6, 10, 2, 10, 6, 10, 2},
+    {2, 10, 10, 2, 10, 10, 2, 2}, {2, 2, 2, 10, 2, 2, 2, 2},
 };
 
 struct Box {
@@ -44,10 +46,10 @@ struct Swatch {
     std::set<int> colours;
 };
 const Swatch kSwatches[16] = {
-    {"20201010", {5, 0}},  {"12202110", {6, 1}},   {"20121021", {9, 4}},   {"20031003", {9, 8}},
-    {"32003100", {3, 1}},  {"11022201", {8, 3}},   {"01020201", {8, 2}},   {"03000300", {2}},
-    {"03020301", {10, 2}}, {"03230313", {14, 10}}, {"03330333", {14}},     {"02330133", {14, 12}},
-    {"01320231", {12, 6}}, {"00320031", {12, 4}},  {"00300030", {4}},      {"00200010", {4, 0}},
+    {"20201010", {5, 0}},  {"12202110", {6, 1}},   {"20121021", {9, 4}}, {"20031003", {9, 8}},
+    {"32003100", {3, 1}},  {"11022201", {8, 3}},   {"01020201", {8, 2}}, {"03000300", {2}},
+    {"03020301", {10, 2}}, {"03230313", {14, 10}}, {"03330333", {14}},   {"02330133", {14, 12}},
+    {"01320231", {12, 6}}, {"00320031", {12, 4}},  {"00300030", {4}},    {"00200010", {4, 0}},
 };
 
 const std::set<int> kRosetteColours = {1, 4, 5, 9, 10, 11, 12, 13, 14};
@@ -70,7 +72,8 @@ struct Rosette {
 
 std::vector<Rosette> rosettes(std::int64_t time_of_day, int count) {
     Random rnd;
-    rnd.seed_random(static_cast<double>(static_cast<float>(static_cast<double>(time_of_day) / 100.0)));
+    rnd.seed_random(
+        static_cast<double>(static_cast<float>(static_cast<double>(time_of_day) / 100.0)));
     std::vector<Rosette> out;
     for (int i = 0; i < count; ++i) {
         Rosette r;
@@ -91,7 +94,8 @@ Snapshot intro_after_rays(std::int64_t time_of_day, int rays) {
     Replay replay(options);
     replay.load("wait " + std::to_string(rays / 300 + 1));
     Snapshot shot;
-    replay.at(static_cast<Ticks>(rays) * kRayInterval, [&] { shot = snapshot(replay.machine.screen); });
+    replay.at(static_cast<Ticks>(rays) * kRayInterval,
+              [&] { shot = snapshot(replay.machine.screen); });
     EXPECT_FALSE(replay.run());  // still in the intro when the script ends
     EXPECT_EQ(replay.program.state().passes, 0);
     return shot;
@@ -104,8 +108,10 @@ TEST(Intro, PageBackgroundBoxesAndSwatchesArePixelExact) {
     // The four outlines in colour 8.
     int wrong = 0;
     for (const Box& b : {kOuter, kTextBox, kSwatchBox, kRosetteBox}) {
-        for (int x = b.x1; x <= b.x2; ++x) wrong += (at(shot, x, b.y1) != 8) + (at(shot, x, b.y2) != 8);
-        for (int y = b.y1; y <= b.y2; ++y) wrong += (at(shot, b.x1, y) != 8) + (at(shot, b.x2, y) != 8);
+        for (int x = b.x1; x <= b.x2; ++x)
+            wrong += (at(shot, x, b.y1) != 8) + (at(shot, x, b.y2) != 8);
+        for (int y = b.y1; y <= b.y2; ++y)
+            wrong += (at(shot, b.x1, y) != 8) + (at(shot, b.x2, y) != 8);
     }
     EXPECT_EQ(wrong, 0) << "outline pixels not in colour 8";
 
@@ -113,7 +119,8 @@ TEST(Intro, PageBackgroundBoxesAndSwatchesArePixelExact) {
     wrong = 0;
     for (int y = 1; y < 479; ++y)
         for (int x = 1; x < 639; ++x) {
-            if (kTextBox.covers(x, y) || kSwatchBox.covers(x, y) || kRosetteBox.covers(x, y)) continue;
+            if (kTextBox.covers(x, y) || kSwatchBox.covers(x, y) || kRosetteBox.covers(x, y))
+                continue;
             if (at(shot, x, y) != kTilePixels[y % 8][x % 8]) ++wrong;
         }
     EXPECT_EQ(wrong, 0) << "background pixels off the tile";
@@ -147,7 +154,8 @@ TEST(Intro, PageBackgroundBoxesAndSwatchesArePixelExact) {
     page.open_graphics_screen();
     page.set_text_colour(10);
     for (const Row& r : rows) {
-        const std::string line = std::string(r.lead, ' ') + cp437(r.text) + std::string(r.trail, ' ');
+        const std::string line =
+            std::string(r.lead, ' ') + cp437(r.text) + std::string(r.trail, ' ');
         ASSERT_TRUE(line.empty() || line.size() == 75) << r.text;
         if (std::string(r.text).find("·") != std::string::npos) {
             EXPECT_NE(line.find('\xFA'), std::string::npos);
@@ -156,7 +164,8 @@ TEST(Intro, PageBackgroundBoxesAndSwatchesArePixelExact) {
     }
     wrong = 0;
     for (int y = kTextBox.y1 + 1; y < kTextBox.y2; ++y)
-        for (int x = kTextBox.x1 + 1; x < kTextBox.x2; ++x) wrong += at(shot, x, y) != page.pixel(x, y);
+        for (int x = kTextBox.x1 + 1; x < kTextBox.x2; ++x)
+            wrong += at(shot, x, y) != page.pixel(x, y);
     EXPECT_EQ(wrong, 0) << "text page pixels";
 
     // Swatch k: x 46..74, y 329 + 7k .. 336 + 7k; black outline, inside the two-row tile of its
@@ -245,8 +254,11 @@ TEST(Intro, FirstRayOfEveryRosetteIsTwentyLong) {
     replay.load("wait 4");
     std::vector<Snapshot> before(8), after(8);
     for (int j = 0; j < 8; ++j) {
-        if (j > 0) replay.at(121 * j * kRayInterval, [&, j] { before[j] = snapshot(replay.machine.screen); });
-        replay.at((121 * j + 1) * kRayInterval, [&, j] { after[j] = snapshot(replay.machine.screen); });
+        if (j > 0)
+            replay.at(121 * j * kRayInterval,
+                      [&, j] { before[j] = snapshot(replay.machine.screen); });
+        replay.at((121 * j + 1) * kRayInterval,
+                  [&, j] { after[j] = snapshot(replay.machine.screen); });
     }
     replay.run();
     for (int j = 0; j < 8; ++j) {
@@ -259,7 +271,8 @@ TEST(Intro, FirstRayOfEveryRosetteIsTwentyLong) {
         for (int y = kRosetteBox.y1 + 1; y < kRosetteBox.y2; ++y)
             for (int x = kRosetteBox.x1 + 1; x < kRosetteBox.x2; ++x) {
                 const int old = j == 0 ? 0 : at(before[j], x, y);
-                if (at(after[j], x, y) != old && !(y == cy && x >= cx && x <= cx + 20)) ++changed_elsewhere;
+                if (at(after[j], x, y) != old && !(y == cy && x >= cx && x <= cx + 20))
+                    ++changed_elsewhere;
             }
         EXPECT_EQ(changed_elsewhere, 0);
         if (j == 0) {

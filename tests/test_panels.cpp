@@ -5,19 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
 
-#include "panels/info_panel.h"
-#include "platform/cp437.h"
-#include "platform/numeric.h"
 #include "panels/help_panel.h"
 #include "panels/info_panel.h"
 #include "panels/tips_panel.h"
+#include "platform/cp437.h"
+#include "platform/numeric.h"
 #include "support/harness.h"
 
 namespace mustrina {
@@ -91,7 +90,8 @@ TEST(HelpPanel, DrawsInterlockedFramesAndPutsEverythingBack) {
         extended_key(59));
     show_help_panel(call.m);
     EXPECT_TRUE(looked);
-    EXPECT_EQ(test_support::count_differences(test_support::copy_screen(call.m.screen), call.before), 0);
+    EXPECT_EQ(
+        test_support::count_differences(test_support::copy_screen(call.m.screen), call.before), 0);
     EXPECT_EQ(call.m.screen.cursor_row(), 13);
     EXPECT_EQ(call.m.screen.cursor_col(), 37);
     EXPECT_EQ(call.m.screen.text_colour(), 7);
@@ -107,7 +107,8 @@ TEST(InfoPanel, ShowsTheContactLinesAndPutsEverythingBack) {
             EXPECT_EQ(s.pixel(503, 200), call.dark);
             EXPECT_EQ(s.pixel(140, 99), 0) << "the frame clears its inside";
             EXPECT_EQ(cell_colour(s, 8, 25), 11) << "the heading";
-            for (int row : {14, 16, 18}) EXPECT_EQ(cell_colour(s, row, 27), 11) << "contact line " << row;
+            for (int row : {14, 16, 18})
+                EXPECT_EQ(cell_colour(s, row, 27), 11) << "contact line " << row;
             for (int col = 60; col <= 62; ++col) {
                 EXPECT_EQ(cell_colour(s, 18, col), 11) << "the Enter symbol";
                 EXPECT_EQ(cell_colour(s, 19, col), 11) << "the Enter symbol";
@@ -118,7 +119,8 @@ TEST(InfoPanel, ShowsTheContactLinesAndPutsEverythingBack) {
         "\x1b");
     show_info_panel(call.m);
     EXPECT_TRUE(looked);
-    EXPECT_EQ(test_support::count_differences(test_support::copy_screen(call.m.screen), call.before), 0);
+    EXPECT_EQ(
+        test_support::count_differences(test_support::copy_screen(call.m.screen), call.before), 0);
     EXPECT_EQ(call.m.screen.cursor_row(), 29);
     EXPECT_EQ(call.m.screen.cursor_col(), 80);
     EXPECT_EQ(call.m.screen.text_colour(), 7);
@@ -172,7 +174,8 @@ TEST(Panels, FrameColoursFollowTheTimeOfDay) {
     for (const Panel& p : {Panel{"F1", 400, 100}, Panel{"I", 503, 200}, Panel{"T", 503, 200}}) {
         SCOPED_TRACE(p.key);
         std::set<int> seen;
-        for (std::int64_t t : {0LL, 4'321'000LL, 3'600'017LL, 5'000'099LL, 8'000'001LL, 123'456LL}) {
+        for (std::int64_t t :
+             {0LL, 4'321'000LL, 3'600'017LL, 5'000'099LL, 8'000'001LL, 123'456LL}) {
             const int colour = frame_colour_in_run(t, p.key, p.x, p.y);
             EXPECT_GE(colour, 1);
             EXPECT_LE(colour, 7);
@@ -214,7 +217,8 @@ TEST(Panels, HelpAndInfoLeaveTheRunningPatternUnharmed) {
             EXPECT_EQ(run.screen().cursor_col(), cursor_col);
             compared = true;
         });
-        run.replay.load(std::string("wait 3.0101\nkey ") + opener + "\nwait 1.1899\nkey Esc\nwait 1\n");
+        run.replay.load(std::string("wait 3.0101\nkey ") + opener +
+                        "\nwait 1.1899\nkey Esc\nwait 1\n");
         EXPECT_FALSE(run.replay.run()) << "Escape closes the panel and does not end the program";
         EXPECT_TRUE(compared);
         EXPECT_GT(run.state().passes, passes_before + 10);
@@ -236,14 +240,16 @@ TEST(TipsPanel, TWithTheMenuHiddenDoesNothing) {
     EXPECT_EQ(run.state().menu_hidden, 1);
     const Screen& s = run.screen();
     for (int y = 384; y < 464; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) ASSERT_EQ(s.pixel(x, y), 0) << "no dialog at " << x << "," << y;
+        for (int x = 0; x < kScreenWidth; ++x)
+            ASSERT_EQ(s.pixel(x, y), 0) << "no dialog at " << x << "," << y;
 }
 
 // T and seven Enters against Space and seven Enters at the same moments: the tips stand over the
 // pattern during the dialog, and afterwards nothing of them is left.
 TEST(TipsPanel, StaysDuringTheDialogAndGoesWithTheRedraw) {
-    const char* enters = "wait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.3\nkey Enter\n"
-                         "wait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.5\n";
+    const char* enters =
+        "wait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.3\nkey Enter\n"
+        "wait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.3\nkey Enter\nwait 0.5\n";
     ProgramRun with_tips, without;
     bool looked = false;
     with_tips.replay.at(seconds(2.5), [&] {

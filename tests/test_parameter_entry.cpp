@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "run/script.h"
 #include "platform/numeric.h"
+#include "run/script.h"
 #include "support/harness.h"
 
 namespace mustrina {
@@ -32,7 +32,8 @@ struct DialogScript {
     Ticks end = 0;
 };
 
-DialogScript dialog_script(const std::vector<std::string>& fields, const std::string& opener = "Space") {
+DialogScript dialog_script(const std::vector<std::string>& fields,
+                           const std::string& opener = "Space") {
     DialogScript d;
     std::ostringstream out;
     Ticks t = 0;
@@ -94,55 +95,148 @@ TEST(ParameterEntry, KeySequencesGiveTheseValuesTileTextsAndBeeps) {
     };
     const std::string letters13 = "a b c d e f g h i j k l m";
     const Case cases[] = {
-        {"Enter alone keeps every value", {"", "", "", "", "", "", ""}, {8, 8, 0, 4, 14, 22, 22}, "", 0},
+        {"Enter alone keeps every value",
+         {"", "", "", "", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "",
+         0},
         {"lower bounds, H 0 silently",
-         {"0", "0", "0", "", "0", "4", "0"}, {1, 1, 0, 4, 1, 5, 1}, "", 5},
+         {"0", "0", "0", "", "0", "4", "0"},
+         {1, 1, 0, 4, 1, 5, 1},
+         "",
+         5},
         {"upper bounds; Farbe I silently",
-         {"9 9", "4 1", "2 1", "9 9", "1 6", "2 3", "2 3"}, {40, 40, 20, 15, 15, 22, 22}, "", 6},
+         {"9 9", "4 1", "2 1", "9 9", "1 6", "2 3", "2 3"},
+         {40, 40, 20, 15, 15, 22, 22},
+         "",
+         6},
         {"values inside the ranges, no beep",
-         {"4 0", "1", "2 0", "1 5", "1 5", "5", "5"}, {40, 1, 20, 15, 15, 5, 5}, "", 0},
+         {"4 0", "1", "2 0", "1 5", "1 5", "5", "5"},
+         {40, 1, 20, 15, 15, 5, 5},
+         "",
+         0},
         {"Segment above the Ballgr. just entered",
-         {"", "", "", "", "", "1 5", "2 0"}, {8, 8, 0, 4, 14, 15, 15}, "", 1},
+         {"", "", "", "", "", "1 5", "2 0"},
+         {8, 8, 0, 4, 14, 15, 15},
+         "",
+         1},
         {"Segment 0 is raised to 1 with one beep",
-         {"", "", "", "", "", "1 5", "0"}, {8, 8, 0, 4, 14, 15, 1}, "", 1},
+         {"", "", "", "", "", "1 5", "0"},
+         {8, 8, 0, 4, 14, 15, 1},
+         "",
+         1},
         {"Segment 22 under an unchanged Ballgr. 22",
-         {"", "", "", "", "", "", "2 2"}, {8, 8, 0, 4, 14, 22, 22}, "", 0},
+         {"", "", "", "", "", "", "2 2"},
+         {8, 8, 0, 4, 14, 22, 22},
+         "",
+         0},
         {"Ballgr. lowered, Segment left empty",
-         {"", "", "", "", "", "1 0", ""}, {8, 8, 0, 4, 14, 10, 22}, "", 0},
+         {"", "", "", "", "", "1 0", ""},
+         {8, 8, 0, 4, 14, 10, 22},
+         "",
+         0},
         {"Backspace, a third digit, letters and extended keys",
-         {"1 2 Backspace 5", "3 1 9", "A Left 7 8 9", "", "Space Down 0 7", "Backspace Backspace 2 2",
-          "F1 Esc 0 9"},
-         {15, 31, 20, 4, 7, 22, 9}, "", 1},
-        {"Backspace alone in a numeric field", {"Backspace", "", "", "", "", "", ""}, {8, 8, 0, 4, 14, 22, 22}, "", 0},
+         {"1 2 Backspace 5", "3 1 9", "A Left 7 8 9", "", "Space Down 0 7",
+          "Backspace Backspace 2 2", "F1 Esc 0 9"},
+         {15, 31, 20, 4, 7, 22, 9},
+         "",
+         1},
+        {"Backspace alone in a numeric field",
+         {"Backspace", "", "", "", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "",
+         0},
         {"Farbe I 7", {"", "", "", "7", "", "", ""}, {8, 8, 0, 7, 14, 22, 22}, "", 0},
-        {"Farbe I -3 becomes 0 without a beep", {"", "", "", "- 3", "", "", ""}, {8, 8, 0, 0, 14, 22, 22}, "", 0},
-        {"Farbe I 99 becomes 15", {"", "", "", "9 9", "", "", ""}, {8, 8, 0, 15, 14, 22, 22}, "", 0},
-        {"Farbe I two letters read as 0", {"", "", "", "x y", "", "", ""}, {8, 8, 0, 0, 14, 22, 22}, "", 0},
-        {"Farbe I a leading blank is skipped", {"", "", "", "Space 5", "", "", ""}, {8, 8, 0, 5, 14, 22, 22}, "", 0},
-        {"Farbe I a number ends at a blank", {"", "", "", "6 Space", "", "", ""}, {8, 8, 0, 6, 14, 22, 22}, "", 0},
-        {"Farbe I sign and decimal point", {"", "", "", "+ 9", "", "", ""}, {8, 8, 0, 9, 14, 22, 22}, "", 0},
-        {"Farbe I .5 is kept as it reads", {"", "", "", ". 5", "", "", ""}, {8, 8, 0, 0.5f, 14, 22, 22}, "", 0},
-        {"Farbe I Backspace is a character", {"", "", "", "Backspace", "", "", ""}, {8, 8, 0, 0, 14, 22, 22}, "", 0},
-        {"Farbe I five letters make a tile", {"", "", "", "a b c d e", "", "", ""}, {8, 8, 0, 4, 14, 22, 22}, "abcde", 0},
-        {"Farbe I control keys make a tile", {"", "", "", "Backspace Esc F1", "", "", ""},
-         {8, 8, 0, 4, 14, 22, 22}, std::string("\b\x1b\0;", 4), 0},
-        {"Farbe I 13 keys: 12 kept", {"", "", "", letters13, "", "", ""}, {8, 8, 0, 4, 14, 22, 22}, "abcdefghijkl", 0},
-        {"Farbe I 14 keys: the 14th not taken", {"", "", "", letters13 + " n", "", "", ""},
-         {8, 8, 0, 4, 14, 22, 22}, "abcdefghijkl", 0},
+        {"Farbe I -3 becomes 0 without a beep",
+         {"", "", "", "- 3", "", "", ""},
+         {8, 8, 0, 0, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I 99 becomes 15",
+         {"", "", "", "9 9", "", "", ""},
+         {8, 8, 0, 15, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I two letters read as 0",
+         {"", "", "", "x y", "", "", ""},
+         {8, 8, 0, 0, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I a leading blank is skipped",
+         {"", "", "", "Space 5", "", "", ""},
+         {8, 8, 0, 5, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I a number ends at a blank",
+         {"", "", "", "6 Space", "", "", ""},
+         {8, 8, 0, 6, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I sign and decimal point",
+         {"", "", "", "+ 9", "", "", ""},
+         {8, 8, 0, 9, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I .5 is kept as it reads",
+         {"", "", "", ". 5", "", "", ""},
+         {8, 8, 0, 0.5f, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I Backspace is a character",
+         {"", "", "", "Backspace", "", "", ""},
+         {8, 8, 0, 0, 14, 22, 22},
+         "",
+         0},
+        {"Farbe I five letters make a tile",
+         {"", "", "", "a b c d e", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "abcde",
+         0},
+        {"Farbe I control keys make a tile",
+         {"", "", "", "Backspace Esc F1", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         std::string("\b\x1b\0;", 4),
+         0},
+        {"Farbe I 13 keys: 12 kept",
+         {"", "", "", letters13, "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "abcdefghijkl",
+         0},
+        {"Farbe I 14 keys: the 14th not taken",
+         {"", "", "", letters13 + " n", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "abcdefghijkl",
+         0},
         {"Farbe I an extended key as the 12th and 13th character",
-         {"", "", "", "a b c d e f g h i j k F1", "", "", ""}, {8, 8, 0, 4, 14, 22, 22},
-         std::string("abcdefghijk\0", 12), 0},
+         {"", "", "", "a b c d e f g h i j k F1", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         std::string("abcdefghijk\0", 12),
+         0},
         {"Farbe I an extended key after 12 characters takes the entry to 14",
-         {"", "", "", "a b c d e f g h i j k l F1 m", "", "", ""}, {8, 8, 0, 4, 14, 22, 22},
-         "abcdefghijkl", 0},
+         {"", "", "", "a b c d e f g h i j k l F1 m", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "abcdefghijkl",
+         0},
         {"a tile, then Enter alone keeps it",
-         {"", "", "", "a b c", "", "", "", "", "", "", "", "", "", ""}, {8, 8, 0, 4, 14, 22, 22}, "abc", 0},
+         {"", "", "", "a b c", "", "", "", "", "", "", "", "", "", ""},
+         {8, 8, 0, 4, 14, 22, 22},
+         "abc",
+         0},
         {"a tile, then two letters clear it",
-         {"", "", "", "a b c", "", "", "", "", "", "", "x y", "", "", ""}, {8, 8, 0, 0, 14, 22, 22}, "", 0},
+         {"", "", "", "a b c", "", "", "", "", "", "", "x y", "", "", ""},
+         {8, 8, 0, 0, 14, 22, 22},
+         "",
+         0},
         {"a tile, then a number clears it",
-         {"", "", "", "a b c", "", "", "", "", "", "", "1 2", "", "", ""}, {8, 8, 0, 12, 14, 22, 22}, "", 0},
+         {"", "", "", "a b c", "", "", "", "", "", "", "1 2", "", "", ""},
+         {8, 8, 0, 12, 14, 22, 22},
+         "",
+         0},
         {"a lowered Ballgr. bounds the next Segment",
-         {"", "", "", "", "", "9", "", "", "", "", "", "", "", "1 2"}, {8, 8, 0, 4, 14, 9, 9}, "", 1},
+         {"", "", "", "", "", "9", "", "", "", "", "", "", "", "1 2"},
+         {8, 8, 0, 4, 14, 9, 9},
+         "",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,7 +244,8 @@ TEST(ParameterEntry, KeySequencesGiveTheseValuesTileTextsAndBeeps) {
         run.replay.load(dialog_script(c.fields).text);
         run.replay.run();
         const ProgramState& st = run.state();
-        const Values got{st.param_x, st.param_y, st.param_h, st.colour_i, st.colour_a, st.param_b, st.param_s};
+        const Values got{st.param_x,  st.param_y, st.param_h, st.colour_i,
+                         st.colour_a, st.param_b, st.param_s};
         EXPECT_EQ(got.x, c.v.x);
         EXPECT_EQ(got.y, c.v.y);
         EXPECT_EQ(got.h, c.v.h);
@@ -169,10 +264,12 @@ TEST(ParameterEntry, KeySequencesGiveTheseValuesTileTextsAndBeeps) {
 // tile text's reprint, the marker, and columns 74-80 of row 28 left to the sample ball.
 TEST(ParameterEntry, RowsShowLabelsEchoesAndCorrections) {
     ProgramRun run;
-    const DialogScript d = dialog_script({"1 2 Backspace 5", "0", "Backspace", "a b c d e", "0", "1 0", "3 0"});
+    const DialogScript d =
+        dialog_script({"1 2 Backspace 5", "0", "Backspace", "a b c d e", "0", "1 0", "3 0"});
     int first_marker = -1;
     std::uint32_t seed_in_first_field = 0;
-    run.replay.at(d.key_times[0] + 1, [&] { seed_in_first_field = run.replay.machine.random.seed(); });
+    run.replay.at(d.key_times[0] + 1,
+                  [&] { seed_in_first_field = run.replay.machine.random.seed(); });
     // Just before the first key of Farbe I.
     run.replay.at(d.key_times[9] - 1, [&] { first_marker = cell_colour(run.screen(), 27, 39); });
     run.replay.load(d.text);
@@ -237,8 +334,8 @@ TEST(ParameterEntry, ATileShowsItsFirstTwoCharactersWhenTheDialogOpensAgain) {
 TEST(ParameterEntry, FarbeIEchoesEveryKeyAsTheScreenPrintsIt) {
     ProgramRun run;
     const DialogScript d =
-        dialog_script({"", "", "", "Backspace Esc Left F1 Tab z", "", "", "",
-                       "", "", "", "a b c d e f g h i j k l m n Ctrl+K o", "", "", ""});
+        dialog_script({"", "", "", "Backspace Esc Left F1 Tab z", "", "", "", "", "", "",
+                       "a b c d e f g h i j k l m n Ctrl+K o", "", "", ""});
     std::vector<std::unique_ptr<Screen>> shots;
     auto shoot = [&](std::size_t key) {
         run.replay.at(d.key_times[key] + 1, [&] {

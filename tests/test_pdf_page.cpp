@@ -13,8 +13,8 @@
 
 #include "extras/value_list.h"
 #include "host/pdf_page.h"
-#include "run/replay.h"
 #include "platform/cp437.h"
+#include "run/replay.h"
 
 namespace mustrina {
 namespace {

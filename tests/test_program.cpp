@@ -126,7 +126,8 @@ TEST(Bounce, APeriodLeavesOnlyItsTwoTurningCornersAndTwoPeriodsEraseEverything) 
         for (int x = 0; x < 640; ++x) {
             int want = 0;
             if (x < 45 && y < 45) want ^= sprite[y * 45 + x];
-            if (x >= 592 && x < 637 && y >= 336 && y < 381) want ^= sprite[(y - 336) * 45 + x - 592];
+            if (x >= 592 && x < 637 && y >= 336 && y < 381)
+                want ^= sprite[(y - 336) * 45 + x - 592];
             ASSERT_EQ(s.pixel(x, y), want) << x << "," << y;
         }
     for (std::int64_t i = 0; i < period; ++i) p.step_and_stamp();
@@ -173,7 +174,8 @@ TEST(Keys, TempoLimitsAtTheEdges) {
         const char* key;
         float after;
         int tune;  // frequency expected, 0 for none
-    } cases[] = {{6249, "Down", 6666, 0}, {6250, "Down", 6666, 659}, {3, "Up", 2, 0}, {2, "Up", 2, 784}};
+    } cases[] = {
+        {6249, "Down", 6666, 0}, {6250, "Down", 6666, 659}, {3, "Up", 2, 0}, {2, "Up", 2, 784}};
     for (const Case& c : cases) {
         ProgramRun run;
         run.replay.at(1, [&] { run.state().tempo = c.tempo; });
@@ -202,7 +204,8 @@ TEST(Keys, MenuHidesTheStripShowsTheValuesAndPutsItBackUnchanged) {
     probe.open_graphics_screen();
     probe.set_cursor(30, 2);
     probe.set_text_colour(7);
-    probe.print_text("X 8      Y 8      H 0      I 4      A 14      B 22      S  22        MUSTRINA");
+    probe.print_text(
+        "X 8      Y 8      H 0      I 4      A 14      B 22      S  22        MUSTRINA");
     EXPECT_EQ(count_differences(Pixels(hidden.begin() + (464 - 383) * 640, hidden.end()),
                                 copy_rect(probe, 0, 464, 639, 479)),
               0);
@@ -222,9 +225,8 @@ TEST(Keys, TheParameterLineStaysOnRowThirtyWithSevenTwoDigitValues) {
     });
     // Probe between the key and the next pass's stamp: the pass that reads M does nothing else.
     run.replay.load("wait 0.95\nkey M\nwait 0.05\n");
-    run.replay.at(seconds(0.95) + kDefaultPass / 2, [&] {
-        window_after = copy_rect(run.screen(), 0, 0, 639, 463);
-    });
+    run.replay.at(seconds(0.95) + kDefaultPass / 2,
+                  [&] { window_after = copy_rect(run.screen(), 0, 0, 639, 463); });
     run.replay.run();
     EXPECT_EQ(run.state().menu_hidden, 1);
     EXPECT_EQ(run.screen().raw_cursor_row(), 30);
@@ -277,7 +279,8 @@ TEST(Keys, MirrorRestartsWithASymmetricPattern) {
     EXPECT_EQ(run.state().mirror_on, 1);
     const Screen& s = run.screen();
     for (int y = 0; y <= 383; ++y)
-        for (int x = 0; x < 320; ++x) ASSERT_EQ(s.pixel(x, y), s.pixel(639 - x, y)) << x << "," << y;
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(s.pixel(x, y), s.pixel(639 - x, y)) << x << "," << y;
 }
 
 TEST(Keys, BackspaceClearsAndRestartsFromTheCorner) {

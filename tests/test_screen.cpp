@@ -1,5 +1,3 @@
-#include "platform/screen.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/font.h"
+#include "platform/screen.h"
 #include "support/screen_views.h"
 
 namespace mustrina {
@@ -45,7 +44,8 @@ std::string cell_picture(const Screen& s, int row, int col) {
 std::string glyph_picture(unsigned char byte, int colour) {
     std::string out;
     for (int y = 0; y < kCellH; ++y) {
-        for (int x = 0; x < 8; ++x) out += (kFont8x16[byte][y] & (0x80 >> x)) ? "0123456789ABCDEF"[colour] : '.';
+        for (int x = 0; x < 8; ++x)
+            out += (kFont8x16[byte][y] & (0x80 >> x)) ? "0123456789ABCDEF"[colour] : '.';
         out += '\n';
     }
     return out;
@@ -77,7 +77,8 @@ std::string text_at(const Screen& s, int row, int col, int len) {
     return out;
 }
 
-bool pixel_rows_equal(const Screen& s, const std::vector<std::uint8_t>& before, int y_now, int y_before) {
+bool pixel_rows_equal(const Screen& s, const std::vector<std::uint8_t>& before, int y_now,
+                      int y_before) {
     for (int x = 0; x < kScreenWidth; ++x)
         if (s.pixel(x, y_now) != before[y_before * kScreenWidth + x]) return false;
     return true;
@@ -145,8 +146,15 @@ TEST_F(ScreenTest, SetCursorKeepsTheOmittedPartAndRejectsOutOfRange) {
     struct Bad {
         std::optional<int> row, col;
     };
-    const Bad bad[] = {{0, 1}, {31, 1}, {1, 0}, {1, 81}, {-1, std::nullopt}, {std::nullopt, 0},
-                       {std::nullopt, 81}, {31, 81}, {5, 200}};
+    const Bad bad[] = {{0, 1},
+                       {31, 1},
+                       {1, 0},
+                       {1, 81},
+                       {-1, std::nullopt},
+                       {std::nullopt, 0},
+                       {std::nullopt, 81},
+                       {31, 81},
+                       {5, 200}};
     for (const auto& b : bad) {
         s.set_cursor(10, 10);
         try {
@@ -223,7 +231,8 @@ TEST_F(ScreenTest, FaceInLightBlue) {
 
 TEST_F(ScreenTest, BytesOutsideTheTenAreDrawnAsGlyphsAndAdvance) {
     for (int b = 0; b < 256; ++b) {
-        if (b == 7 || b == 9 || b == 10 || b == 11 || b == 12 || b == 13 || (b >= 28 && b <= 31)) continue;
+        if (b == 7 || b == 9 || b == 10 || b == 11 || b == 12 || b == 13 || (b >= 28 && b <= 31))
+            continue;
         s.set_cursor(5, 40);
         fill_pattern(s);
         const auto colour = b % 15 + 1;
@@ -250,8 +259,8 @@ TEST_F(ScreenTest, CursorQueriesReportTheNextGlyphPosition) {
         int want_row, want_col;
     };
     const Case cases[] = {
-        {1, 1, 1, 1}, {12, 80, 12, 80}, {1, 81, 2, 1}, {28, 81, 29, 1},
-        {29, 81, 29, 1}, {30, 81, 29, 1}, {30, 40, 30, 40},
+        {1, 1, 1, 1},    {12, 80, 12, 80}, {1, 81, 2, 1},    {28, 81, 29, 1},
+        {29, 81, 29, 1}, {30, 81, 29, 1},  {30, 40, 30, 40},
     };
     for (const auto& c : cases) {
         place(s, c.row, c.col);
@@ -268,13 +277,15 @@ TEST_F(ScreenTest, ItemThatDoesNotFitOnRow30ScrollsTheWindowAndLandsOnRow29) {
     s.set_cursor(30, 72);
     s.print_text("ABCDEFGHIJ");
 
-    for (int y = 0; y < 432; ++y) ASSERT_TRUE(pixel_rows_equal(s, before, y, y + 16)) << "pixel row " << y;
+    for (int y = 0; y < 432; ++y)
+        ASSERT_TRUE(pixel_rows_equal(s, before, y, y + 16)) << "pixel row " << y;
     EXPECT_TRUE(pixel_rows_equal(s, before, 447, 463));
     EXPECT_EQ(text_at(s, 29, 1, 12), "ABCDEFGHIJ  ");
     for (int y = 448; y < 464; ++y) {
         for (int x = 80; x < kScreenWidth; ++x) ASSERT_EQ(s.pixel(x, y), 0) << x << "," << y;
     }
-    for (int y = 464; y < 480; ++y) ASSERT_TRUE(pixel_rows_equal(s, before, y, y)) << "row 30 moved";
+    for (int y = 464; y < 480; ++y)
+        ASSERT_TRUE(pixel_rows_equal(s, before, y, y)) << "row 30 moved";
     EXPECT_EQ(raw(s), (Cursor{29, 11}));
 }
 
@@ -284,7 +295,8 @@ TEST_F(ScreenTest, ItemThatJustFitsFillsTheRowWithoutScrolling) {
     s.set_cursor(30, 71);
     s.print_text("ABCDEFGHIJ");
     EXPECT_EQ(text_at(s, 30, 71, 10), "ABCDEFGHIJ");
-    for (int y = 0; y < 464; ++y) ASSERT_TRUE(pixel_rows_equal(s, before, y, y)) << "pixel row " << y;
+    for (int y = 0; y < 464; ++y)
+        ASSERT_TRUE(pixel_rows_equal(s, before, y, y)) << "pixel row " << y;
     EXPECT_EQ(raw(s), (Cursor{30, 81}));
     EXPECT_EQ(s.cursor_row(), 29);
     EXPECT_EQ(s.cursor_col(), 1);
@@ -304,12 +316,12 @@ TEST_F(ScreenTest, ItemRuleDecidesByTheColumnsLeft) {
         Cursor after;
     };
     const Case cases[] = {
-        {5, 75, 6, {5, 75}, {5, 81}},   // exactly fits
-        {5, 75, 7, {6, 1}, {6, 8}},     // one too long: whole item to the next row
-        {5, 1, 80, {5, 1}, {5, 81}},    // a full row from column 1
-        {5, 1, 85, {5, 1}, {6, 6}},     // longer than a row: continued glyph by glyph
-        {5, 2, 85, {6, 1}, {7, 6}},     // ... but first moved to a fresh row
-        {5, 81, 1, {6, 1}, {6, 2}},     // a full row has no columns left
+        {5, 75, 6, {5, 75}, {5, 81}},  // exactly fits
+        {5, 75, 7, {6, 1}, {6, 8}},    // one too long: whole item to the next row
+        {5, 1, 80, {5, 1}, {5, 81}},   // a full row from column 1
+        {5, 1, 85, {5, 1}, {6, 6}},    // longer than a row: continued glyph by glyph
+        {5, 2, 85, {6, 1}, {7, 6}},    // ... but first moved to a fresh row
+        {5, 81, 1, {6, 1}, {6, 2}},    // a full row has no columns left
         {28, 70, 20, {29, 1}, {29, 21}},
     };
     for (const auto& c : cases) {
@@ -317,7 +329,8 @@ TEST_F(ScreenTest, ItemRuleDecidesByTheColumnsLeft) {
         place(s, c.row, c.col);
         s.print_text(std::string(c.len, 'W'));
         EXPECT_EQ(raw(s), c.after) << c.row << "," << c.col << " len " << c.len;
-        EXPECT_EQ(text_at(s, c.first.row, c.first.col, 1), "W") << c.row << "," << c.col << " len " << c.len;
+        EXPECT_EQ(text_at(s, c.first.row, c.first.col, 1), "W")
+            << c.row << "," << c.col << " len " << c.len;
         if (c.first.col > 1) {
             EXPECT_EQ(text_at(s, c.first.row, c.first.col - 1, 1), " ") << "glyph before the item";
         }
@@ -404,7 +417,10 @@ TEST_F(ScreenTest, ControlBytesMoveTheCursor) {
         {"\x1F", {28, 10}, {29, 10}},
         {"\x1F", {29, 10}, {29, 10}},
         {"\x1F", {30, 10}, {30, 10}},
-        {"A\x1D\x1D" "B", {5, 10}, {5, 10}},
+        {"A\x1D\x1D"
+         "B",
+         {5, 10},
+         {5, 10}},
         // On a full row an item that draws no glyph does not break the line first.
         {"\x07", {5, 81}, {5, 81}},
         {"\x0A", {5, 81}, {6, 1}},
@@ -413,13 +429,16 @@ TEST_F(ScreenTest, ControlBytesMoveTheCursor) {
         {"\x1C", {5, 81}, {6, 1}},
         {"\x1C", {29, 81}, {29, 80}},
         {"\x1C", {30, 81}, {30, 80}},
-        {"\x0B" "AB", {29, 79}, {1, 3}},
+        {"\x0B"
+         "AB",
+         {29, 79},
+         {1, 3}},
     };
     for (const auto& c : cases) {
         place(s, c.from.row, c.from.col);
         s.print_text(c.bytes);
-        EXPECT_EQ(raw(s), c.to) << testing::PrintToString(std::string(c.bytes)) << " from " << c.from.row << ","
-                                << c.from.col;
+        EXPECT_EQ(raw(s), c.to) << testing::PrintToString(std::string(c.bytes)) << " from "
+                                << c.from.row << "," << c.from.col;
     }
 }
 
@@ -429,7 +448,9 @@ TEST_F(ScreenTest, TheItemRuleWaitsForTheFirstGlyph) {
     fill_pattern(s);
     s.set_cursor(29, 79);
     const auto before = snapshot(s);
-    s.print_text("\x0b" "AB");
+    s.print_text(
+        "\x0b"
+        "AB");
     EXPECT_EQ(raw(s), (Cursor{1, 3}));
     int changed_rows = 0;
     for (int y = 0; y < kScreenHeight; ++y)
@@ -469,7 +490,9 @@ TEST_F(ScreenTest, BeepByteCallsTheHandler) {
     int beeps = 0;
     s.set_beep_handler([&] { ++beeps; });
     s.set_cursor(4, 4);
-    s.print_text("a\x07" "b\x07");
+    s.print_text(
+        "a\x07"
+        "b\x07");
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(text_at(s, 4, 4, 2), "ab");
 }
@@ -586,10 +609,17 @@ TEST_F(ScreenTest, NumberFieldIsRightAlignedWithNothingAround) {
         const char* shown;
     };
     const Case cases[] = {
-        {0.0f, " 0"}, {3.0f, " 3"}, {7.0f, " 7"}, {15.0f, "15"}, {10.0f, "10"},
+        {0.0f, " 0"},
+        {3.0f, " 3"},
+        {7.0f, " 7"},
+        {15.0f, "15"},
+        {10.0f, "10"},
         // Not passed by the program: nearest whole number (halves to even), "-" sign,
         // and a "%" mark in front of a number too wide for the field.
-        {2.5f, " 2"}, {3.5f, " 4"}, {-5.0f, "-5"}, {123.0f, "%123"},
+        {2.5f, " 2"},
+        {3.5f, " 4"},
+        {-5.0f, "-5"},
+        {123.0f, "%123"},
     };
     for (const auto& c : cases) {
         fill_pattern(s);
@@ -638,14 +668,14 @@ TEST(Font, LineDrawingGlyphsReachTheCellEdges) {
         }
         return false;
     };
-    EXPECT_TRUE(has_full_row(0xC4));     // ─
-    EXPECT_TRUE(has_full_row(0xCD));     // ═
-    EXPECT_TRUE(has_full_column(0xB3));  // │
-    EXPECT_TRUE(has_full_column(0xBA));  // ║
+    EXPECT_TRUE(has_full_row(0xC4));                           // ─
+    EXPECT_TRUE(has_full_row(0xCD));                           // ═
+    EXPECT_TRUE(has_full_column(0xB3));                        // │
+    EXPECT_TRUE(has_full_column(0xBA));                        // ║
     EXPECT_TRUE(has_full_row(0xC5) && has_full_column(0xC5));  // ┼
-    EXPECT_NE(kFont8x16[0xDA][15], 0);   // ┌ goes down to the bottom row
-    EXPECT_NE(kFont8x16[0xBC][0], 0);    // ╝ comes from the top row
-    EXPECT_NE(kFont8x16[0xBC][8] & 0x80, 0);  // ... and from the left edge
+    EXPECT_NE(kFont8x16[0xDA][15], 0);                         // ┌ goes down to the bottom row
+    EXPECT_NE(kFont8x16[0xBC][0], 0);                          // ╝ comes from the top row
+    EXPECT_NE(kFont8x16[0xBC][8] & 0x80, 0);                   // ... and from the left edge
 }
 
 // ---------------------------------------------------------------- the font converter
@@ -695,15 +725,21 @@ TEST(FontConverter, ReducesWideGlyphsByPairsAndBlanksTheBlankBytes) {
     // A 16-wide 'A' given after its narrow glyph replaces it: row 0 sets only the right pixel
     // of each pair in the left half, row 1 a single pixel at column 15, row 2 columns 0 and 1.
     const std::string wide_a =
-        "0041:5500" "0001" "C000" + std::string(13 * 4, '0') + "\n";
+        "0041:5500"
+        "0001"
+        "C000" +
+        std::string(13 * 4, '0') + "\n";
     ASSERT_EQ(run_converter("font_wide", wide_a, 0xFFFF, out), 0);
-    EXPECT_EQ(converted_row_line(out, 65),
-              "    {0xF0,0x01,0x80,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00");
-    EXPECT_EQ(converted_row_line(out, 66),
-              "    {0x01,0x02,0x04,0x08,0x10,0x20,0x40,0x80,0xFF,0x00,0x00,0x00,0x00,0x00,0x00,0xAA");
+    EXPECT_EQ(
+        converted_row_line(out, 65),
+        "    {0xF0,0x01,0x80,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00");
+    EXPECT_EQ(
+        converted_row_line(out, 66),
+        "    {0x01,0x02,0x04,0x08,0x10,0x20,0x40,0x80,0xFF,0x00,0x00,0x00,0x00,0x00,0x00,0xAA");
     for (int b : {0, 32, 255})
-        EXPECT_EQ(converted_row_line(out, b),
-                  "    {0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00")
+        EXPECT_EQ(
+            converted_row_line(out, b),
+            "    {0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00,0x00")
             << "byte " << b;
 }
 

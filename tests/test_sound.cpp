@@ -2,16 +2,15 @@
 // and its settings, and the foreground, background and beep waiting rules.
 #include <gtest/gtest.h>
 
-#include "support/failure_of.h"
-
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
 #include "platform/failure.h"
+#include "platform/host.h"
 #include "platform/sound.h"
+#include "support/failure_of.h"
 
 namespace mustrina {
 namespace {
@@ -68,12 +67,11 @@ TEST(ToneLength, ClockTicksBecomePeriods) {
         int periods;  // 0: nothing queued
     };
     const Case cases[] = {
-        {0.1f, 3},     {0.2f, 6},      {5.0f, 165},   {6.0f, 198},   {1.0f, 33},
-        {0.25f, 9},    // 5.5 counts round to 6, the even neighbour
-        {0.75f, 24},   // 16.5 -> 16
-        {1.25f, 42},   // 27.5 -> 28
-        {0.023f, 1},   {0.0227f, 0},  {0.02f, 0},
-        {3000.0f, 98302},  // the count stops at 65535
+        {0.1f, 3},      {0.2f, 6},    {5.0f, 165}, {6.0f, 198},
+        {1.0f, 33},     {0.25f, 9},  // 5.5 counts round to 6, the even neighbour
+        {0.75f, 24},                 // 16.5 -> 16
+        {1.25f, 42},                 // 27.5 -> 28
+        {0.023f, 1},    {0.0227f, 0}, {0.02f, 0},  {3000.0f, 98302},  // the count stops at 65535
         {1e30f, 98302},
     };
     for (const Case& c : cases) {
@@ -100,7 +98,7 @@ TEST(ToneFrequency, Limits) {
         int frequency;
         bool fails;
     };
-    const Case cases[] = {{20, true},    {1, true},     {36, true}, {37, false},
+    const Case cases[] = {{20, true},     {1, true},     {36, true}, {37, false},
                           {32767, false}, {32768, true}, {-1, true}, {0, false}};
     for (const Case& c : cases) {
         FakeHost host;
@@ -305,13 +303,14 @@ TEST(Tune, NoteFrequencies) {
         const char* tune;
         int hz;
     };
-    const Case cases[] = {
-        {"O0C", 65},    {"O2A", 440},   {"O4C#", 1109}, {"O4D-", 1109}, {"O4C+", 1109},
-        {"O6B", 7902},  {"O4D#", 1245}, {"O3E", 659},   {"O1F#", 185},  {"O0B", 123},
-        {"O0A#", 117},  // 116.5 rounds up
-        {"O4G+", 1661}, {"N1", 65},     {"N34", 440},   {"N84", 7902},  {"N41", 659},
-        {"n13", 131},   {"o5b-", 3730}, {"C", 1047},    // octave 4 at the start
-    };
+    const Case cases[] =
+        {
+            {"O0C", 65},    {"O2A", 440},  {"O4C#", 1109}, {"O4D-", 1109},
+            {"O4C+", 1109}, {"O6B", 7902}, {"O4D#", 1245}, {"O3E", 659},
+            {"O1F#", 185},  {"O0B", 123},  {"O0A#", 117},  // 116.5 rounds up
+            {"O4G+", 1661}, {"N1", 65},    {"N34", 440},   {"N84", 7902},
+            {"N41", 659},   {"n13", 131},  {"o5b-", 3730}, {"C", 1047},  // octave 4 at the start
+        };
     for (const Case& c : cases) {
         FakeHost host;
         ToneGenerator gen(host);
@@ -394,9 +393,23 @@ TEST_F(Sound, SettingsLastFromTuneToTune) {
 
 TEST(Tune, BadStringsFailBeforeQueueing) {
     const char* bad[] = {
-        "H",   "X1",  ";",   "#",   ".",   "!",   "\x80", "E#",  "E+",  "B#",  "b+",
-        "C-",  "F-",  "C0",  "C65", "L",   "L0",  "L65",  "T31", "T256", "T",  "O7",  "O",
-        "N85", "N",   "P0",  "P65", "P",   "M",   "MX",   "M1",  "L4.", "O4.", "T1000000000000",
+        "H",    "X1",
+        ";",    "#",
+        ".",    "!",
+        "\x80", "E#",
+        "E+",   "B#",
+        "b+",   "C-",
+        "F-",   "C0",
+        "C65",  "L",
+        "L0",   "L65",
+        "T31",  "T256",
+        "T",    "O7",
+        "O",    "N85",
+        "N",    "P0",
+        "P65",  "P",
+        "M",    "MX",
+        "M1",   "L4.",
+        "O4.",  "T1000000000000",
     };
     for (const char* tune : bad) {
         FakeHost host;

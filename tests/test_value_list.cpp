@@ -12,9 +12,9 @@
 
 #include "extras/value_list.h"
 #include "host/printer_devices.h"
-#include "run/replay.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
+#include "run/replay.h"
 #include "support/channel_model.h"
 #include "support/screen_views.h"
 

@@ -1,6 +1,5 @@
 // The window program's settings from the environment and the pictures folder, without SDL.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

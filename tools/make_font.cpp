@@ -16,7 +16,7 @@
 namespace {
 
 struct HexGlyph {
-    int width = 0;                 // 8 or 16
+    int width = 0;                    // 8 or 16
     std::vector<std::uint16_t> rows;  // 16 rows; an 8-wide row sits in the low byte
 };
 
@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
             out << buf << (r < 15 ? "," : "");
         }
         char buf[24];
-        std::snprintf(buf, sizeof buf, "},  // %d U+%04X\n", b,
-                      static_cast<unsigned>(mustrina::cp437_to_unicode(static_cast<unsigned char>(b))));
+        std::snprintf(
+            buf, sizeof buf, "},  // %d U+%04X\n", b,
+            static_cast<unsigned>(mustrina::cp437_to_unicode(static_cast<unsigned char>(b))));
         out << buf;
     }
     out << "};\n\n}  // namespace mustrina\n";

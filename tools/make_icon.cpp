@@ -18,9 +18,10 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<unsigned char> screen((std::istreambuf_iterator<char>(in)), {});
-    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), size = std::atoi(argv[5]), step = std::atoi(argv[6]);
-    if (screen.size() != static_cast<std::size_t>(mustrina::kScreenPixels) || size <= 0 || step <= 0 ||
-        x0 < 0 || y0 < 0 || x0 + step * size > mustrina::kScreenWidth ||
+    const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), size = std::atoi(argv[5]),
+              step = std::atoi(argv[6]);
+    if (screen.size() != static_cast<std::size_t>(mustrina::kScreenPixels) || size <= 0 ||
+        step <= 0 || x0 < 0 || y0 < 0 || x0 + step * size > mustrina::kScreenWidth ||
         y0 + step * size > mustrina::kScreenHeight) {
         std::fprintf(stderr, "make_icon: bad screen or square\n");
         return 2;

@@ -34,7 +34,6 @@ explained in the program (F1). Keys of the window itself:
 
 )";
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

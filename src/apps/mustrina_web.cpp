@@ -9,9 +9,9 @@
 
 #include "apps/web_address.h"
 #include "engine/program.h"
-#include "run/state_json.h"
 #include "host/web/web_host.h"
 #include "platform/font.h"
+#include "run/state_json.h"
 
 extern "C" {
 // The address's fragment without its "#" (malloc'd; the caller frees it).

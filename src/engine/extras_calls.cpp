@@ -8,7 +8,8 @@ namespace mustrina {
 void Program::show_intro() { mustrina::show_intro(m_); }
 
 void Program::print_values() {
-    print_value_list(m_, [this](const std::function<void()>& statement) { run_statement(statement); });
+    print_value_list(m_,
+                     [this](const std::function<void()>& statement) { run_statement(statement); });
 }
 
 }  // namespace mustrina

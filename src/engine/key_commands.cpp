@@ -120,7 +120,8 @@ void Program::draw_parameter_line() {
     // two characters too long; the two blanks before the name give way.
     std::string tail = "  MUSTRINA";
     const std::size_t room = kTextCols - 1;
-    if (length + tail.size() > room) tail.erase(0, std::min<std::size_t>(2, length + tail.size() - room));
+    if (length + tail.size() > room)
+        tail.erase(0, std::min<std::size_t>(2, length + tail.size() - room));
 
     Screen& s = m_.screen;
     for (const Item& item : items) {
@@ -133,7 +134,7 @@ void Program::draw_parameter_line() {
 
 PatternValues Program::pattern() const {
     const ProgramState& st = state_;
-    return {st.param_x, st.param_y, st.param_h, st.colour_i,
+    return {st.param_x,  st.param_y, st.param_h, st.colour_i,
             st.colour_a, st.param_b, st.param_s, st.tile_text};
 }
 

@@ -52,9 +52,7 @@ constexpr std::array<std::string_view, 2> kSwatchTable = {
     "03020301,03230313,03330333,02330133,01320231,00320031,00300030,00200010",
 };
 
-bool rejected_colour(float col) {
-    return col == 2 || col == 3 || col == 6 || col == 7 || col == 8;
-}
+bool rejected_colour(float col) { return col == 2 || col == 3 || col == 6 || col == 7 || col == 8; }
 
 }  // namespace
 

@@ -25,7 +25,7 @@ inline constexpr int kGifMaxDelay = 65535;
 // boundary is rounded to hundredths of a second, so delays never drift: the delays up to a frame
 // always add up to its time, rounded. Memory: four screens, whatever the length of the film.
 class GifWriter {
-  public:
+public:
     // Creates the temporary file; throws std::runtime_error naming `path` when it cannot.
     explicit GifWriter(const std::string& path, int width = kScreenWidth,
                        int height = kScreenHeight);
@@ -49,7 +49,7 @@ class GifWriter {
     int frames_written() const { return frames_written_; }
     std::int64_t bytes_written() const { return bytes_written_; }
 
-  private:
+private:
     struct Rect {
         int left = 0, top = 0, width = 0, height = 0;
     };

@@ -17,7 +17,7 @@ namespace mustrina {
 struct RunEnded {};
 
 class HeadlessHost final : public Host {
-  public:
+public:
     // The time of day at the start of the run, in hundredths of a second since midnight.
     explicit HeadlessHost(std::int64_t start_time_of_day_hundredths = 12 * 360000);
 
@@ -58,7 +58,7 @@ class HeadlessHost final : public Host {
     // virtual clock stops there on its way through the wait.
     std::function<Ticks(Ticks now)> on_present;
 
-  private:
+private:
     Ticks present_now() { return on_present ? on_present(now_) : kForever; }
 
     Ticks now_ = 0;

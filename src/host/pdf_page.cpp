@@ -36,7 +36,7 @@ constexpr double kMarginTop = (kPageHeight - kPrinterLines * kCellHeight) / 2;
 bool is_blank(unsigned char byte) { return byte == ' ' || byte == 0 || byte == 255; }
 
 class Sheets {
-  public:
+public:
     void feed(unsigned char byte) {
         switch (byte) {
             case 0:
@@ -62,7 +62,7 @@ class Sheets {
         return std::move(sheets_);
     }
 
-  private:
+private:
     void put(unsigned char byte) {
         if (column_ == kPrinterColumns) next_line();
         if (!is_blank(byte)) {

@@ -20,7 +20,7 @@ std::unique_ptr<PrinterDevice> make_printer_with_pdf(const std::string& setting)
 
 // Where the PDF of a printout goes.
 class PdfDestination {
-  public:
+public:
     virtual ~PdfDestination() = default;
     // Delivers one printout's PDF whole, or throws Failure with the number of the cause and
     // leaves nothing of it behind.
@@ -35,7 +35,7 @@ class PdfDestination {
 // far as it got, as a printer would have printed the lines it had; a failure then can only be
 // reported on standard error.
 class PdfPrinter final : public PrinterDevice {
-  public:
+public:
     explicit PdfPrinter(std::unique_ptr<PdfDestination> destination);
     ~PdfPrinter() override;
     PdfPrinter(const PdfPrinter&) = delete;
@@ -46,7 +46,7 @@ class PdfPrinter final : public PrinterDevice {
     bool abandon_printout() override;
     void attach(Host* host) override { destination_->attach(host); }
 
-  private:
+private:
     void deliver_unfinished() noexcept;
 
     std::unique_ptr<PdfDestination> destination_;
@@ -62,11 +62,11 @@ std::string pdf_page_name(int number);
 // missing or is not a folder is no printer (68); one that cannot be written (permissions, a
 // full disk) is 57. Nothing of a failed page is left in the folder.
 class PdfFolder final : public PdfDestination {
-  public:
+public:
     explicit PdfFolder(std::string folder) : folder_(std::move(folder)) {}
     void deliver(std::string_view pdf) override;
 
-  private:
+private:
     std::string write_temporary(std::string_view pdf);
 
     std::string folder_;
@@ -78,7 +78,7 @@ class PdfFolder final : public PdfDestination {
 // ends with a status other than 0, 24 when it has not ended within the timeout. A job that
 // failed is stopped, so that a late end cannot print the page beside its retry.
 class PdfProgram final : public PdfDestination {
-  public:
+public:
     explicit PdfProgram(std::vector<std::string> words,
                         std::chrono::milliseconds timeout = kPrinterTimeout,
                         std::chrono::milliseconds grace = kSpoolerGrace)
@@ -86,7 +86,7 @@ class PdfProgram final : public PdfDestination {
     void deliver(std::string_view pdf) override;
     void attach(Host* host) override { job_.attach(host); }
 
-  private:
+private:
     CommandPrinter job_;
 };
 

@@ -140,7 +140,7 @@ public:
     // come out beside the printout sent again.
     void cancel_printout();
 
-  private:
+private:
     void start_job();
     // Whether the job's program has ended (its status is kept).
     bool job_ended();

@@ -13,7 +13,7 @@
 namespace mustrina {
 
 class ScreenRecorder {
-  public:
+public:
     // The shortest time between two frames: 50 a second, which is also what a GIF can show.
     static constexpr Ticks kFrameGap = kTicksPerSecond / 50;
 
@@ -34,7 +34,7 @@ class ScreenRecorder {
 
     int frames_taken() const { return frames_; }
 
-  private:
+private:
     void take(const Screen& screen, Ticks now);
 
     GifWriter gif_;

@@ -43,8 +43,8 @@ SdlAudio::SdlAudio(int volume, std::function<Ticks()> clock) : clock_(std::move(
     want.samples = kAudioChunk;
     want.callback = &SdlAudio::callback;
     want.userdata = this;
-    wave_ = std::make_unique<SquareWave>(
-        kSampleRate, kFullVolume * static_cast<float>(volume) / 100.0f);
+    wave_ = std::make_unique<SquareWave>(kSampleRate,
+                                         kFullVolume * static_cast<float>(volume) / 100.0f);
     std::string error;
     {
         QuietStderr quiet;
@@ -70,7 +70,7 @@ SdlAudio::SdlAudio(int volume, std::function<Ticks()> clock) : clock_(std::move(
 
 void SdlAudio::callback(void* self, std::uint8_t* stream, int len) {
     static_cast<SdlAudio*>(self)->render(reinterpret_cast<std::int16_t*>(stream),
-                                              len / static_cast<int>(sizeof(std::int16_t)));
+                                         len / static_cast<int>(sizeof(std::int16_t)));
 }
 
 void SdlAudio::render(std::int16_t* out, int n) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/image_files.h"
 #include "host/pacing.h"
 #include "host/real_clock.h"
 #include "host/screen_recorder.h"
@@ -16,7 +17,6 @@
 #include "host/sdl_keys.h"
 #include "host/sdl_video.h"
 #include "host/window_settings.h"
-#include "host/image_files.h"
 #include "platform/host.h"
 
 namespace mustrina {

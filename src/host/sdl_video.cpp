@@ -322,7 +322,8 @@ void SdlVideo::tell(const std::string& message, Ticks now) {
 
 void SdlVideo::show_title(const std::string& message) {
     const std::string text = message.empty() ? status_ : message;
-    SDL_SetWindowTitle(window_, text.empty() ? kTitle : (std::string(kTitle) + " - " + text).c_str());
+    SDL_SetWindowTitle(window_,
+                       text.empty() ? kTitle : (std::string(kTitle) + " - " + text).c_str());
 }
 
 void SdlVideo::set_status(const std::string& status) {

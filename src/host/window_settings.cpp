@@ -53,7 +53,7 @@ std::optional<bool> switch_value(std::string text) {
 }  // namespace
 
 WindowSettings read_window_settings(const std::function<const char*(const char*)>& getenv,
-                              std::vector<std::string>& messages) {
+                                    std::vector<std::string>& messages) {
     WindowSettings s;
     auto value = [&](const char* name) -> std::optional<std::string> {
         const char* v = getenv(name);

@@ -24,7 +24,7 @@ inline constexpr int kMaxScale = 16;
 // Reads the settings through `getenv` (a name to its value, or nullptr when unset). Messages
 // for values that are not valid are appended to `messages`.
 WindowSettings read_window_settings(const std::function<const char*(const char*)>& getenv,
-                              std::vector<std::string>& messages);
+                                    std::vector<std::string>& messages);
 
 // Where Print Screen saves: the setting, else the pictures folder of the XDG user dirs (the
 // environment's $XDG_PICTURES_DIR, else the one in $XDG_CONFIG_HOME/user-dirs.dirs, by default

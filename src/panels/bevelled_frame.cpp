@@ -22,7 +22,8 @@ void draw_bevelled_frame(Draw& draw, float x1, float y1, float x2, float y2, flo
     for (float m = 0; m <= thickness; ++m) line(x2 - m, y1, x2 - m, y2, m <= half ? base : light);
     for (float m = 0; m <= thickness; ++m)
         line(x1 + m, y2 - m, x2 - m - 1, y2 - m, m <= half ? base : light);
-    for (float m = 0; m <= thickness; ++m) line(x1 + m, y1, x1 + m, y2 - m, m <= half ? light : base);
+    for (float m = 0; m <= thickness; ++m)
+        line(x1 + m, y1, x1 + m, y2 - m, m <= half ? light : base);
     for (float m = 0; m <= thickness; ++m)
         line(x1 + m, y1 + m, x2 - m, y1 + m, m <= half ? light : base);
 }

@@ -52,12 +52,12 @@ struct Pass {
 // The order interlocks the frames like two chain links: B's top lies over A's right edge,
 // A's bottom over B's left edge.
 constexpr Pass kPasses[] = {
-    {kAx1, 1, kAy1, 1, kAx1, 1, kAFrameBottom, -1, true},    // A left
-    {kAx2, -1, kAy1, 1, kAx2, -1, kAFrameBottom, -1, false}, // A right
-    {kAx1, 1, kAy1, 1, kAx2, -1, kAy1, 1, true},             // A top
-    {kBx1, 1, kBy1, 1, kBx1, 1, kBFrameBottom, -1, true},    // B left
-    {kBx2, -1, kBy1, 1, kBx2, -1, kBFrameBottom, -1, false}, // B right
-    {kBx1, 1, kBy1, 1, kBx2, -1, kBy1, 1, true},             // B top
+    {kAx1, 1, kAy1, 1, kAx1, 1, kAFrameBottom, -1, true},              // A left
+    {kAx2, -1, kAy1, 1, kAx2, -1, kAFrameBottom, -1, false},           // A right
+    {kAx1, 1, kAy1, 1, kAx2, -1, kAy1, 1, true},                       // A top
+    {kBx1, 1, kBy1, 1, kBx1, 1, kBFrameBottom, -1, true},              // B left
+    {kBx2, -1, kBy1, 1, kBx2, -1, kBFrameBottom, -1, false},           // B right
+    {kBx1, 1, kBy1, 1, kBx2, -1, kBy1, 1, true},                       // B top
     {kBx1, 1, kBFrameBottom, -1, kBx2, -1, kBFrameBottom, -1, false},  // B bottom
     {kAx1, 1, kAFrameBottom, -1, kAx2, -1, kAFrameBottom, -1, false},  // A bottom
 };

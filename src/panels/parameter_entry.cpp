@@ -191,12 +191,9 @@ PatternValues enter_parameters(Machine& m, const PatternValues& now) {
     s.set_cursor(28, 1);
     s.print_text(std::string(74, ' '));
 
-    ask_number(m, {26, 2, "X jetzt", "- X neu : "}, v.x,
-               {{Kind::Below, 1}, {Kind::Above, 40}});
-    ask_number(m, {26, 28, "Y jetzt", "- Y neu : "}, v.y,
-               {{Kind::Below, 1}, {Kind::Above, 40}});
-    ask_number(m, {26, 56, "H jetzt", "- H neu : "}, v.h,
-               {{Kind::Below, 0}, {Kind::Above, 20}});
+    ask_number(m, {26, 2, "X jetzt", "- X neu : "}, v.x, {{Kind::Below, 1}, {Kind::Above, 40}});
+    ask_number(m, {26, 28, "Y jetzt", "- Y neu : "}, v.y, {{Kind::Below, 1}, {Kind::Above, 40}});
+    ask_number(m, {26, 56, "H jetzt", "- H neu : "}, v.h, {{Kind::Below, 0}, {Kind::Above, 20}});
     draw_marker(m);
     ask_fill(m, v);
     draw_marker(m);

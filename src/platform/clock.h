@@ -12,13 +12,14 @@ namespace mustrina {
 using Ticks = std::int64_t;
 
 inline constexpr Ticks kTicksPerSecond = 291'300'000;
-inline constexpr Ticks kTicksPerSoundPeriod = 500'000;   // 1 / 582.6 Hz
-inline constexpr Ticks kTicksPerTempoStep = 2'913;       // 10 us
+inline constexpr Ticks kTicksPerSoundPeriod = 500'000;  // 1 / 582.6 Hz
+inline constexpr Ticks kTicksPerTempoStep = 2'913;      // 10 us
 inline constexpr Ticks kForever = std::numeric_limits<Ticks>::max() / 4;
 
 // One clock tick of the PC timer, 1/18.2 s, in host ticks (rounded).
 inline Ticks ticks_from_timer_ticks(double timer_ticks) {
-    return static_cast<Ticks>(std::llround(timer_ticks * static_cast<double>(kTicksPerSecond) / 18.2));
+    return static_cast<Ticks>(
+        std::llround(timer_ticks * static_cast<double>(kTicksPerSecond) / 18.2));
 }
 
 inline double seconds_from_ticks(Ticks t) {

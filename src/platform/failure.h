@@ -17,8 +17,11 @@ enum class ErrorKind : int {
 // The failures that a printer reports: the error handler asks whether to try again.
 constexpr bool is_printer_failure(int kind) {
     switch (static_cast<ErrorKind>(kind)) {
-        case ErrorKind::DeviceTimeout: case ErrorKind::DeviceFault: case ErrorKind::OutOfPaper:
-        case ErrorKind::DeviceIoError: case ErrorKind::DeviceUnavailable:
+        case ErrorKind::DeviceTimeout:
+        case ErrorKind::DeviceFault:
+        case ErrorKind::OutOfPaper:
+        case ErrorKind::DeviceIoError:
+        case ErrorKind::DeviceUnavailable:
             return true;
         default:
             return false;

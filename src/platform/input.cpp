@@ -54,8 +54,8 @@ void Random::seed_random(double value) {
 }
 
 float Random::random_unit() {
-    seed_ = static_cast<std::uint32_t>((static_cast<std::uint64_t>(seed_) * 0x43FD43FDu + 0xC39EC3u) &
-                                       0xFFFFFF);
+    seed_ = static_cast<std::uint32_t>(
+        (static_cast<std::uint64_t>(seed_) * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFF);
     return static_cast<float>(seed_) / 16777216.0f;
 }
 

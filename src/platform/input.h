@@ -47,7 +47,8 @@ public:
     // The next whole key string, waiting as long as it takes (the dialogs' poll loops).
     KeyString wait_key_string();
     void flush_key_buffer();  // the pending byte of wait_key is kept
-    // Waits n seconds (18n + round(n/5) clock ticks) or until a key is pressed; the key stays queued.
+    // Waits n seconds (18n + round(n/5) clock ticks) or until a key is pressed; the key stays
+    // queued.
     void pause_for_key(int seconds);
 
     int pending_byte() const { return pending_; }

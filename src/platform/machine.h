@@ -2,8 +2,8 @@
 // numbers, tone generator and printer channel, all on top of one host.
 #pragma once
 
-#include "platform/host.h"
 #include "platform/draw.h"
+#include "platform/host.h"
 #include "platform/input.h"
 #include "platform/printer.h"
 #include "platform/screen.h"

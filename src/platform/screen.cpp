@@ -34,7 +34,15 @@ bool is_tab_stop(int col) { return col % 8 == 1 && col >= 9 && col <= 73; }
 // Every byte draws its glyph but the ten control bytes; of those, the tab draws blanks.
 bool draws_glyph(unsigned char byte) {
     switch (byte) {
-        case 7: case 10: case 11: case 12: case 13: case 28: case 29: case 30: case 31:
+        case 7:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 28:
+        case 29:
+        case 30:
+        case 31:
             return false;
         default:
             return true;
@@ -63,8 +71,8 @@ Decimal exact_decimal(float value) {
 #else
     // A C++ library without floating-point to_chars (the web build's): printf's digits are
     // exact as well, and with more digits than the value has there is nothing to round.
-    const char* end = text + std::snprintf(text, sizeof text, "%.*e", kExactDigits,
-                                           std::fabs(double{value}));
+    const char* end =
+        text + std::snprintf(text, sizeof text, "%.*e", kExactDigits, std::fabs(double{value}));
 #endif
     const char* e = std::find(static_cast<const char*>(text), end, 'e');
     Decimal d;
@@ -233,56 +241,57 @@ void Screen::print_item(std::string_view bytes) {
 
 void Screen::put_byte(unsigned char byte) {
     switch (byte) {
-    case 7:
-        if (beep_) beep_();
-        return;
-    case 9:
-        do {
-            draw_glyph(' ');
-        } while (!is_tab_stop(col_) && col_ <= kTextCols);
-        return;
-    case 10:
-    case 13:
-        line_end();
-        return;
-    case 11:
-        row_ = 1;
-        col_ = 1;
-        return;
-    case 12:
-        std::memset(pixels_.data(), 0, static_cast<std::size_t>(kWindowRows) * kCellHeight * kScreenWidth);
-        touch();
-        row_ = 1;
-        col_ = 1;
-        return;
-    case 28:
-        // A full row (column 81) counts as standing on its last cell.
-        if (col_ < kTextCols) {
-            ++col_;
-        } else if (row_ < kWindowRows) {
-            ++row_;
+        case 7:
+            if (beep_) beep_();
+            return;
+        case 9:
+            do {
+                draw_glyph(' ');
+            } while (!is_tab_stop(col_) && col_ <= kTextCols);
+            return;
+        case 10:
+        case 13:
+            line_end();
+            return;
+        case 11:
+            row_ = 1;
             col_ = 1;
-        } else {
-            col_ = kTextCols;
-        }
-        return;
-    case 29:
-        if (col_ > 1) {
-            --col_;
-        } else if (row_ > 1 && row_ < kTextRows) {
-            --row_;
-            col_ = kTextCols;
-        }
-        return;
-    case 30:
-        if (row_ > 1 && row_ < kTextRows) --row_;
-        return;
-    case 31:
-        if (row_ < kWindowRows) ++row_;
-        return;
-    default:
-        draw_glyph(byte);
-        return;
+            return;
+        case 12:
+            std::memset(pixels_.data(), 0,
+                        static_cast<std::size_t>(kWindowRows) * kCellHeight * kScreenWidth);
+            touch();
+            row_ = 1;
+            col_ = 1;
+            return;
+        case 28:
+            // A full row (column 81) counts as standing on its last cell.
+            if (col_ < kTextCols) {
+                ++col_;
+            } else if (row_ < kWindowRows) {
+                ++row_;
+                col_ = 1;
+            } else {
+                col_ = kTextCols;
+            }
+            return;
+        case 29:
+            if (col_ > 1) {
+                --col_;
+            } else if (row_ > 1 && row_ < kTextRows) {
+                --row_;
+                col_ = kTextCols;
+            }
+            return;
+        case 30:
+            if (row_ > 1 && row_ < kTextRows) --row_;
+            return;
+        case 31:
+            if (row_ < kWindowRows) ++row_;
+            return;
+        default:
+            draw_glyph(byte);
+            return;
     }
 }
 
@@ -290,7 +299,8 @@ void Screen::draw_glyph(unsigned char byte) {
     if (col_ > kTextCols) line_end();
     const std::uint8_t colour = static_cast<std::uint8_t>(text_colour_);
     const std::uint8_t* glyph = kFont8x16[byte];
-    std::uint8_t* cell = pixels_.data() + (row_ - 1) * kCellHeight * kScreenWidth + (col_ - 1) * kCellWidth;
+    std::uint8_t* cell =
+        pixels_.data() + (row_ - 1) * kCellHeight * kScreenWidth + (col_ - 1) * kCellWidth;
     for (int y = 0; y < kCellHeight; ++y) {
         const std::uint8_t* mask = kRowMasks.m[glyph[y]];
         std::uint8_t* p = cell + y * kScreenWidth;

@@ -227,7 +227,13 @@ void ToneGenerator::play_tune(std::string_view tune) {
     while (!in.at_end()) {
         const char c = in.take();
         switch (c) {
-            case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': {
+            case 'A':
+            case 'B':
+            case 'C':
+            case 'D':
+            case 'E':
+            case 'F':
+            case 'G': {
                 int semitone = kSemitoneOfLetter[static_cast<std::size_t>(c - 'A')];
                 const char accidental = in.peek();
                 if (accidental == '#' || accidental == '+') {
@@ -275,12 +281,23 @@ void ToneGenerator::play_tune(std::string_view tune) {
                 break;
             case 'M':
                 switch (in.take()) {
-                    case 'L': articulation_ = Articulation::Legato; break;
-                    case 'N': articulation_ = Articulation::Normal; break;
-                    case 'S': articulation_ = Articulation::Staccato; break;
-                    case 'F': background_ = false; break;
-                    case 'B': background_ = true; break;
-                    default: fail_illegal_call();
+                    case 'L':
+                        articulation_ = Articulation::Legato;
+                        break;
+                    case 'N':
+                        articulation_ = Articulation::Normal;
+                        break;
+                    case 'S':
+                        articulation_ = Articulation::Staccato;
+                        break;
+                    case 'F':
+                        background_ = false;
+                        break;
+                    case 'B':
+                        background_ = true;
+                        break;
+                    default:
+                        fail_illegal_call();
                 }
                 break;
             default:

@@ -20,7 +20,7 @@ struct ReplayOptions {
 };
 
 class Replay {
-  public:
+public:
     explicit Replay(ReplayOptions options = {});
 
     // Schedules the commands; the run ends where the script ends (or at its "end"). Throws
@@ -42,7 +42,7 @@ class Replay {
     Machine machine;
     Program program;
 
-  private:
+private:
     void start_recording(const std::string& path);
     void stop_recording();
 

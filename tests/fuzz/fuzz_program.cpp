@@ -66,7 +66,7 @@ KeyString key_from(std::uint8_t a, std::uint8_t b) {
 // ahead (the next look at the keyboard opens the panel); once the panel has waited for its key
 // and the next pass has run, that pass's stamps are taken off again and the rest must be equal.
 class PanelWatch {
-  public:
+public:
     void before_key(Replay& r, const KeyString& key) {
         const HeadlessHost::Waiting w = r.host.waiting();
         if (phase_ == Phase::Armed && w == HeadlessHost::Waiting::Key) {
@@ -92,7 +92,7 @@ class PanelWatch {
         }
     }
 
-  private:
+private:
     enum class Phase { Idle, Armed, Closing };
 
     void compare(Replay& r) {

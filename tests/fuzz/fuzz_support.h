@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/replay.h"
 #include "platform/printer.h"
+#include "run/replay.h"
 
 namespace mustrina::fuzz {
 
@@ -28,13 +28,13 @@ namespace mustrina::fuzz {
 
 // A working printer: it takes every byte and keeps only the count.
 class MemoryPrinter final : public PrinterDevice {
-  public:
+public:
     void send(std::string_view bytes) override {
         bytes_ += static_cast<std::int64_t>(bytes.size());
     }
     std::int64_t bytes() const { return bytes_; }
 
-  private:
+private:
     std::int64_t bytes_ = 0;
 };
 
@@ -60,7 +60,7 @@ inline const std::filesystem::path& output_dir() {
 // waiting for a key alone. It looks every `step` while the program is busy and stops looking
 // while it is idle; every scripted action calls arm(), since only an action ends idleness.
 class BusyBudget {
-  public:
+public:
     BusyBudget(Replay& replay, Ticks limit, Ticks step = kTicksPerSecond / 100)
         : replay_(replay), limit_(limit), step_(step) {}
     BusyBudget(const BusyBudget&) = delete;
@@ -73,7 +73,7 @@ class BusyBudget {
     }
     Ticks busy() const { return busy_; }
 
-  private:
+private:
     void look() {
         if (replay_.host.idle()) {
             armed_ = false;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -14,16 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
 #include "host/pacing.h"
 #include "host/square_wave.h"
 #include "host/web/web_keys.h"
+#include "platform/host.h"
 #include "platform/printer.h"
 
 namespace mustrina {
 
 class WebHost final : public Host {
-  public:
+public:
     WebHost();
     ~WebHost() override;
     WebHost(const WebHost&) = delete;
@@ -62,7 +61,7 @@ class WebHost final : public Host {
     // Each part queued to the tone generator.
     std::function<void(const TonePart&)> on_tone;
 
-  private:
+private:
     void queue_key(const KeyString& key);
     // Gives the page its thread for up to `ms` milliseconds (0: only to let it run its tasks).
     void yield(double ms, bool wake_on_key);
@@ -94,7 +93,7 @@ class WebHost final : public Host {
 
 // The web edition's printer: always ready; the page turns the bytes into printable pages.
 class WebPrinter final : public PrinterDevice {
-  public:
+public:
     void send(std::string_view bytes) override;
 };
 

@@ -26,7 +26,7 @@ struct WebKeyResult {
 };
 
 class WebKeyTranslator {
-  public:
+public:
     WebKeyResult key_down(std::string_view code, std::string_view key, WebKeyModifiers mods,
                           bool repeat);
     // Releasing the left Alt finishes a character code typed on the keypad.
@@ -34,7 +34,7 @@ class WebKeyTranslator {
     // Keys held when the page lost the focus will not report their release.
     void focus_lost();
 
-  private:
+private:
     bool left_alt_ = false;
     bool right_alt_ = false;
     bool composing_ = false;
