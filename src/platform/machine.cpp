@@ -20,12 +20,6 @@ Machine::~Machine() {
     printer.device().attach(nullptr);
 }
 
-void Machine::set_printer(PrinterDevice& device) {
-    printer.device().attach(nullptr);
-    printer.set_device(device);
-    device.attach(&host);
-}
-
 float Machine::seconds_since_midnight() {
     const std::int64_t hundredths = host.time_of_day_hundredths();
     return static_cast<float>(static_cast<double>(hundredths) / 100.0);

@@ -32,9 +32,6 @@ public:
     // Reseeds the generator with the time of day and draws a frame colour 1..7.
     int random_frame_colour();
 
-    // The printer device waits through this machine's host while it is in use here.
-    void set_printer(PrinterDevice& device);
-
 private:
     MissingPrinter missing_printer_;
 };

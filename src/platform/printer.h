@@ -36,7 +36,6 @@ public:
 class PrinterChannel {
 public:
     explicit PrinterChannel(PrinterDevice& device) : device_(&device) {}
-    void set_device(PrinterDevice& device) { device_ = &device; }
     PrinterDevice& device() const { return *device_; }
 
     void printer_print(std::string_view bytes);  // no line end
