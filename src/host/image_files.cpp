@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/screen.h"
 
 namespace mustrina {
@@ -245,15 +246,7 @@ std::uint32_t big_endian(const unsigned char* p) {
 
 std::string latin1_to_utf8(std::string_view text) {
     std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (const char ch : text) append_utf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 

@@ -127,19 +127,6 @@ const Font& unifont() {
     return font;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // One line: every column up to the last glyph, blanks included, at its own place and with its
 // character, so that a text extractor gets back exactly the characters and their columns.
 void show_line(cairo_t* cr, FT_Face face, const std::string& line, double baseline) {

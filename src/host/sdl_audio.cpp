@@ -22,9 +22,6 @@ constexpr float kFullVolume = 0.75f;  // the band-limited square overshoots this
 // much later than the program queues it, still within what eye and ear take for one moment.
 constexpr Ticks kSoundReserve = 40 * kMillisecond;
 
-// The PC's tone generator divides its input clock by a whole number.
-constexpr double kPitClock = 1193180.0;
-
 // Host ticks and stream samples: 6068.75 ticks per sample at 48 kHz.
 Ticks ticks_from_samples(std::int64_t samples) { return samples * (kTicksPerSecond / 12000) / 4; }
 std::int64_t samples_from_ticks(Ticks t) {
@@ -121,10 +118,7 @@ void SdlAudio::tone_queued(const TonePart& part) {
     SoundSpan span;
     span.start = samples_from_ticks(part.start);
     span.end = samples_from_ticks(part.end());
-    span.frequency =
-        part.frequency > 0
-            ? kPitClock / static_cast<double>(static_cast<int>(kPitClock) / part.frequency)
-            : 0;
+    span.frequency = tone_generator_pitch(part.frequency);
     std::lock_guard<std::mutex> lock(mutex_);
     spans_.push_back(span);
     sound_clock_.queued(part.end());

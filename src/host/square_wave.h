@@ -18,6 +18,14 @@ struct SoundSpan {
     double frequency = 0;
 };
 
+// The pitch the PC's tone generator really plays for `frequency` Hz: its input clock divided by
+// a whole number. 0 (silence) stays 0.
+inline double tone_generator_pitch(int frequency) {
+    constexpr double kPitClock = 1193180.0;
+    return frequency > 0 ? kPitClock / static_cast<double>(static_cast<int>(kPitClock) / frequency)
+                         : 0;
+}
+
 class SquareWave {
 public:
     // Half the width of an edge, in samples; the output lags the spans by kLag samples.

@@ -288,6 +288,8 @@ std::optional<unsigned char> find_byte(char32_t c) {
     return std::nullopt;
 }
 
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -305,8 +307,6 @@ void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
-}  // namespace
 
 char32_t cp437_to_unicode(unsigned char byte) { return kTable[byte]; }
 

@@ -15,6 +15,9 @@ char32_t cp437_to_unicode(unsigned char byte);
 // The byte that shows this character, if there is one. U+0000 gives byte 0.
 std::optional<unsigned char> unicode_to_cp437(char32_t c);
 
+// Appends one character as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
 // Decodes UTF-8; nullopt if the text is not valid UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view utf8);
 

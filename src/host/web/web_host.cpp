@@ -49,9 +49,6 @@ constexpr int kAudioChunk = 4096;
 // default volume.
 constexpr float kVolume = 0.75f * 0.20f;
 
-// The PC's tone generator divides its input clock by a whole number.
-constexpr double kPitClock = 1193180.0;
-
 WebHost* g_current = nullptr;
 
 double ms_from_ticks(Ticks t) { return static_cast<double>(t) / static_cast<double>(kMillisecond); }
@@ -231,10 +228,7 @@ void WebHost::tone_queued(const TonePart& part) {
     SoundSpan span;
     span.start = sample(part.start);
     span.end = sample(part.end());
-    span.frequency =
-        part.frequency > 0
-            ? kPitClock / static_cast<double>(static_cast<int>(kPitClock) / part.frequency)
-            : 0;
+    span.frequency = tone_generator_pitch(part.frequency);
     spans_.push_back(span);
 }
 
