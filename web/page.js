@@ -272,13 +272,60 @@ registerProcessor('mustrina-tones', MustrinaTones);
     return 'mustrina' + (name ? '-' + name : '') + '.png';
   }
 
+  // The picture's recipe and the rest, as the program gives them: [keyword, is iTXt, text].
+  function pictureTexts() {
+    const all = UTF8ToString(_web_picture_texts());
+    if (!all) return [];
+    return all.split('\x1e').map((chunk) => {
+      const [keyword, itxt, text] = chunk.split('\x1f');
+      return [keyword, itxt === '1', text];
+    });
+  }
+
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  }
+
+  // The canvas's PNG with text chunks after its header, as the native tools write them: iTXt
+  // uncompressed with no language, or tEXt (ASCII).
+  function withTextChunks(png, texts) {
+    const utf8 = new TextEncoder();
+    const chunks = texts.map(([keyword, itxt, text]) => {
+      const head = utf8.encode(itxt ? 'iTXt' + keyword : 'tEXt' + keyword);
+      const tail = utf8.encode(text);
+      const extra = itxt ? [0, 0, 0, 0, 0] : [0];  // NUL, no compression, method, two empty strings
+      const body = new Uint8Array(head.length + extra.length + tail.length);
+      body.set(head, 0);
+      body.set(extra, head.length);
+      body.set(tail, head.length + extra.length);
+      const chunk = new Uint8Array(body.length + 8);
+      const view = new DataView(chunk.buffer);
+      view.setUint32(0, body.length - 4);
+      chunk.set(body, 4);
+      view.setUint32(4 + body.length, crc32(body));
+      return chunk;
+    });
+    const headerEnd = 8 + 25;  // the signature and IHDR
+    return new Blob([png.subarray(0, headerEnd), ...chunks, png.subarray(headerEnd)],
+                    {type: 'image/png'});
+  }
+
   function savePicture() {
     if (!running && !hasEnded) return;
     // The screen as the program has it now, not as the last frame showed it.
     drawScreen(_web_screen());
     const name = pictureName();
-    canvas.toBlob((blob) => {
-      if (!blob) return;
+    const texts = pictureTexts();
+    canvas.toBlob(async (canvasBlob) => {
+      if (!canvasBlob) return;
+      const blob = withTextChunks(new Uint8Array(await canvasBlob.arrayBuffer()), texts);
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = name;

@@ -1,6 +1,8 @@
 #include "run/recipe.h"
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -33,8 +35,18 @@ std::string tile_in_words(const std::string& tile) {
 
 std::string number_option_text(float value) {
     char buf[32];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto result = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, result.ptr);
+#else
+    // A C++ library without floating-point to_chars (the web build's): the fewest significant
+    // digits that read back as the same float. The pattern's values are small, where this and
+    // to_chars write the same text.
+    for (int digits = 1;; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(buf, nullptr) == value || digits >= 9) return buf;
+    }
+#endif
 }
 
 std::string tile_option_text(std::string_view bytes) {

@@ -77,7 +77,7 @@ describe('a pattern from the address', () => {
     await page.close();
   });
 
-  test('the address follows the values and "save picture" saves the screen', async () => {
+  test('the address follows the values and "save picture" saves the screen with its recipe', async () => {
     const page = await openPage(browser, server, 'x=5&y=6');
     await page.keyboard.press('F2');
     await sleep(300);
@@ -91,7 +91,7 @@ describe('a pattern from the address', () => {
       await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
       await page.click('#save');
       const name = await waitFor(() => readdirSync(dir).find((f) => f.endsWith('.png')),
-        5000, 'the saved picture');
+        15000, 'the saved picture');
       assert.equal(name, 'mustrina-x5-y6-h0-i4-a14-b22-s22-mirror1.png');
       // The PNG decoded by the browser itself has the screen's colours at every pixel.
       const png = readFileSync(join(dir, name)).toString('base64');
@@ -114,6 +114,12 @@ describe('a pattern from the address', () => {
         return bad;
       }, png);
       assert.equal(mismatches, 0);
+      // It carries its recipe: mustrina-render --from draws the same work area again.
+      const shown = await screen(page);
+      const redrawn = render(['--from', join(dir, name)], dir);
+      const workArea = 640 * 384;
+      assert.ok(redrawn.subarray(0, workArea).equals(shown.subarray(0, workArea)),
+        'mustrina-render --from the saved picture draws its work area');
       await cdp.detach();
     });
     // The button gave the focus back to the screen: P ends the pause from there.
