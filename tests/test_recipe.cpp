@@ -14,10 +14,10 @@
 
 #include "apps/render_cli.h"
 #include "host/image_files.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/cp437.h"
 #include "platform/numeric.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
 #include "support/harness.h"
 
 using namespace mustrina;

@@ -8,9 +8,9 @@
 #include "host/image_files.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/numeric.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
 
 namespace mustrina {
 

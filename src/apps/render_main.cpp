@@ -12,10 +12,10 @@
 #include "host/headless_host.h"
 #include "host/image_files.h"
 #include "host/terminal_text.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/failure.h"
 #include "run/build_up.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
 
 using namespace mustrina;
 

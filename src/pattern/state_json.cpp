@@ -1,4 +1,4 @@
-#include "run/state_json.h"
+#include "pattern/state_json.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "apps/web_address.h"
+#include "pattern/web_address.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "run/recipe.h"
+#include "pattern/recipe.h"
 
 #include <stdexcept>
 
