@@ -18,7 +18,8 @@ std::string rest(const std::string& setting, std::string_view prefix, const char
 }
 
 std::vector<std::string> command_words(const std::string& setting, std::string_view prefix) {
-    std::vector<std::string> words = split_command_words(std::string_view(setting).substr(prefix.size()));
+    std::vector<std::string> words =
+        split_command_words(std::string_view(setting).substr(prefix.size()));
     if (words.empty())
         throw std::invalid_argument("printer '" + std::string(prefix) + "' names no program");
     return words;
