@@ -27,8 +27,11 @@ struct RenderRequest {
     bool cycle = false;
     bool help = false;
     bool version = false;
-    std::string png, raw, gif;
-    int tempo = 5555;                 // the GIF's time per pass, in steps of 10 us
+    std::string png, raw, gif, pdf;
+    std::string paper = "A4";  // --pdf's paper, a name paper_by_name knows
+    bool landscape = false;
+    int scale = 0;     // --png enlarged this many times, with its print resolution; 0: as it is
+    int tempo = 5555;  // the GIF's time per pass, in steps of 10 us
     std::optional<long> frame_every;  // passes per GIF frame; unset: a few hundred frames
 };
 
