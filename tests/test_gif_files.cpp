@@ -103,9 +103,9 @@ TEST_F(GifFiles, TheBuildUpPlaysBackAsRenderedWithThePaletteAndAnEndlessLoop) {
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const Frame& f = film.frames[i];
             EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << "frame " << i;
-            EXPECT_FALSE(f.transparent) << "frame " << i;
             EXPECT_TRUE(f.canvas == shown[i]) << "frame " << i << " shows another picture";
             if (i == 0) {
+                EXPECT_FALSE(f.transparent);  // nothing below it to show through
                 EXPECT_EQ(f.width * f.height, kScreenPixels);
             } else {
                 // Four passes of stamps, never the whole screen.
@@ -243,6 +243,73 @@ TEST_F(GifFiles, EachFrameStoresOnlyTheRectangleThatChanged) {
         EXPECT_EQ(f.delay, expected[i].delay) << "frame " << i;
         EXPECT_TRUE(f.canvas == *pictures[i]) << "frame " << i;
     }
+}
+
+// Inside a frame's rectangle the pixels that did not change may be written as they are or as a
+// transparent index that no changed pixel takes; each frame is encoded both ways and the smaller
+// kept, with the LZW strings chosen across the two. Frames of every kind play back exactly: sparse
+// and dense changes, long runs, all 16 colours changed (no index is free: opaque), and rectangles
+// large enough to fill the code table several times.
+TEST_F(GifFiles, UnchangedPixelsGoTransparentWhereThatIsSmallerAndEveryFrameStaysExact) {
+    const fs::path path = dir / "mixed.gif";
+    std::vector<Pixels> shown;
+    std::uint32_t seed = 12345;
+    const auto random = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    Pixels p(kScreenPixels, 0);
+    {
+        GifWriter gif(path.string());
+        for (int k = 0; k < 40; ++k) {
+            const int kind = k % 5;
+            const int w = 1 + static_cast<int>(random(640)), h = 1 + static_cast<int>(random(480));
+            const int left = static_cast<int>(random(641 - w)),
+                      top = static_cast<int>(random(481 - h));
+            for (int y = top; y < top + h; ++y)
+                for (int x = left; x < left + w; ++x) {
+                    std::uint8_t& v = p[static_cast<std::size_t>(y) * kScreenWidth + x];
+                    if (kind == 0 && random(50) == 0) v = static_cast<std::uint8_t>(random(4));
+                    if (kind == 1 && random(3) == 0) v ^= static_cast<std::uint8_t>(random(16));
+                    if (kind == 2) v = static_cast<std::uint8_t>((x / 37 + y / 23) % 3);
+                    if (kind == 3) v = static_cast<std::uint8_t>(random(16));  // every colour
+                    if (kind == 4 && (x + y) % 97 < 40) v ^= 5;
+                }
+            shown.push_back(p);
+            gif.add_frame(p.data(), k * kTicksPerSecond / 10);
+        }
+        gif.finish(5 * kTicksPerSecond);
+    }
+    const Film film = read_film(path);
+    ASSERT_EQ(film.frames.size(), shown.size());
+    int transparent = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_TRUE(film.frames[i].canvas == shown[i]) << "frame " << i;
+        transparent += film.frames[i].transparent;
+    }
+    EXPECT_GT(transparent, 0);
+
+    // A frame that changes two far-apart pixels: its rectangle is nearly all unchanged, and the
+    // transparent encoding of it much smaller than the opaque one of the same rectangle.
+    Pixels a(kScreenPixels), b;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 7 / 3 % 16);
+    b = a;
+    b[10 * kScreenWidth + 600] ^= 1;
+    b[400 * kScreenWidth + 20] ^= 1;
+    std::int64_t sizes[2] = {};
+    for (int both = 0; both < 2; ++both) {
+        GifWriter gif((dir / "two.gif").string());
+        gif.add_frame(a.data(), 0);
+        if (both) gif.add_frame(b.data(), kTicksPerSecond);
+        gif.finish(2 * kTicksPerSecond);
+        sizes[both] = gif.bytes_written();
+    }
+    const Film two = read_film(dir / "two.gif");
+    ASSERT_EQ(two.frames.size(), 2u);
+    EXPECT_TRUE(two.frames[1].transparent);
+    EXPECT_TRUE(two.frames[1].canvas == b);
+    // The 581 x 391 rectangle as it is would cost about as much as the whole first frame.
+    EXPECT_LT(sizes[1] - sizes[0], (sizes[0] - 800) / 4);
 }
 
 // A picture that comes back before anything was shown, or a hold longer than one GIF delay, is
