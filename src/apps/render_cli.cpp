@@ -72,9 +72,6 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
   --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette and the
                           recipe (the options that draw it again) in its iTXt chunk MUSTRINA
   --raw FILE              307,200 bytes, one colour index per pixel, row by row from (0,0)
-  --gif FILE              the growth as an animated GIF that loops: a frame after pass 1 and
-                          then every K passes, the last after pass N (the screen --raw gives),
-                          held 3 seconds; with or without --png or --raw
   --scale K               --png enlarged K times (1..16), each pixel a K x K square, with its
                           print resolution (K x 96 dpi: the same size on paper whatever K)
   --pdf FILE              a poster: the work area on one page, as large as the paper allows,
@@ -82,6 +79,9 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
                           without the others
   --paper NAME            --pdf's paper: A4 (default), A3, A2, Letter or Legal
   --landscape             --pdf's page turned, its long side across
+  --gif FILE              the growth as an animated GIF that loops: a frame after pass 1 and
+                          then every K passes, the last after pass N (the screen --raw gives),
+                          held 3 seconds; with or without --png or --raw
   --frame-every K         K passes a frame (K >= 1); without it: at most about 300 frames
 )" + tempo_lines() +
            R"(  --version               the version
