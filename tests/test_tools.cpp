@@ -820,9 +820,12 @@ TEST_F(Tools, RenderMakesAPosterOfOnePageWithSharpPixelsAndTheRecipe) {
 
     // The picture in the page is the work area of the plain render, pixel for pixel.
     ASSERT_EQ(run("mustrina-render", values + " --raw p.raw").status, 0);
-    ASSERT_EQ(shell("pdfimages -png p.pdf img").status, 0);
-    ASSERT_EQ(shell("convert img-000.png -depth 8 rgb:img.rgb").status, 0);
-    const std::string raw = slurp(dir / "p.raw"), rgb = slurp(dir / "img.rgb");
+    // pdfimages writes it as a PPM: "P6", width, height, 255, then the RGB bytes.
+    ASSERT_EQ(shell("pdfimages p.pdf img").status, 0);
+    const std::string raw = slurp(dir / "p.raw"), ppm = slurp(dir / "img-000.ppm");
+    const std::string head = "P6\n640 384\n255\n";
+    ASSERT_EQ(ppm.substr(0, head.size()), head);
+    const std::string rgb = ppm.substr(head.size());
     ASSERT_EQ(rgb.size(), 640u * 384u * 3u);
     for (std::size_t i = 0; i < 640u * 384u; ++i) {
         const std::uint32_t colour = mustrina::kPalette[static_cast<unsigned char>(raw[i])];
