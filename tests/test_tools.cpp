@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "platform/screen.h"
 #include "support/gif_film.h"
 

@@ -5,8 +5,8 @@
 #include <charconv>
 
 #include "engine/program.h"
-#include "host/image_files.h"
-#include "host/pdf_page.h"
+#include "host/files/image_files.h"
+#include "host/files/pdf_page.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
 #include "pattern/pattern_setup.h"
