@@ -28,7 +28,8 @@ inline constexpr int kGifMaxDelay = 65535;
 
 // Each frame is shown from its time until the next frame's. Times are exact (host ticks); each
 // boundary is rounded to hundredths of a second, so delays never drift: the delays up to a frame
-// always add up to its time, rounded. Memory: four screens, whatever the length of the film.
+// always add up to its time, rounded. Memory: about seven screens and the encoder's table of
+// 128 kB, whatever the length of the film.
 class GifWriter {
 public:
     // Creates the temporary file; throws std::runtime_error naming `path` when it cannot.
