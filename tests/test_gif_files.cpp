@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -57,6 +58,81 @@ Pixels small_frame(int n, int width = 16, int height = 8) {
     Pixels p(static_cast<std::size_t>(width) * height, 0);
     for (int k = 0; k <= n; ++k) p[static_cast<std::size_t>(k) % p.size()] = (k % 15) + 1;
     return p;
+}
+
+// Every image's LZW data decoded as strictly as the format allows: a clear code first, each code
+// at the width the table has reached, no code that the table does not hold, the end code right
+// after the last pixel and nothing after it. giflib is lenient about the end; some players are not.
+// Returns "" or what is wrong, with the image's number.
+std::string strict_lzw_faults(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto byte = [&](std::size_t i) {
+        return i < d.size() ? static_cast<unsigned char>(d[i]) : 0;
+    };
+    std::size_t i = 13;
+    if (byte(10) & 0x80) i += 3u * (2u << (byte(10) & 7));
+    for (int image = 0; i < d.size(); ++image) {
+        if (byte(i) == 0x3b) return "";
+        if (byte(i) == 0x21) {  // an extension: skip its sub-blocks
+            for (i += 2; byte(i); i += byte(i) + 1u) {
+            }
+            ++i;
+            --image;
+            continue;
+        }
+        if (byte(i) != 0x2c) return "a block that is neither image nor extension";
+        const std::size_t pixels = static_cast<std::size_t>(byte(i + 5) | byte(i + 6) << 8) *
+                                   static_cast<std::size_t>(byte(i + 7) | byte(i + 8) << 8);
+        const int min_bits = byte(i + 10);
+        std::string data;
+        for (i += 11; byte(i); i += byte(i) + 1u) data += d.substr(i + 1, byte(i));
+        ++i;
+        const int clear = 1 << min_bits, end = clear + 1;
+        std::vector<std::size_t> length(4096);  // of each code's string
+        int width = min_bits + 1, next = 0, prev = -1;
+        std::size_t at = 0, decoded = 0;
+        std::uint32_t bits = 0;
+        int have = 0;
+        for (bool first = true;; first = false) {
+            while (have < width && at < data.size()) {
+                bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at++])) << have;
+                have += 8;
+            }
+            if (have < width) return "image " + std::to_string(image) + ": the data ends early";
+            const int code = static_cast<int>(bits & ((1u << width) - 1));
+            bits >>= width;
+            have -= width;
+            if (first && code != clear)
+                return "image " + std::to_string(image) + ": no clear code first";
+            if (code == clear) {
+                for (int c = 0; c < clear; ++c) length[c] = 1;
+                width = min_bits + 1;
+                next = end + 1;
+                prev = -1;
+                continue;
+            }
+            if (code == end) {
+                if (decoded != pixels)
+                    return "image " + std::to_string(image) + ": the end code too early";
+                if (at != data.size())
+                    return "image " + std::to_string(image) + ": data after the end code";
+                break;
+            }
+            if (decoded >= pixels)
+                return "image " + std::to_string(image) + ": no end code after the last pixel";
+            if (code > next || (code == next && prev < 0))
+                return "image " + std::to_string(image) + ": a code the table does not hold";
+            const std::size_t n = code == next ? length[prev] + 1 : length[code];
+            if (prev >= 0 && next < 4096) {
+                length[next] = length[prev] + 1;
+                if (++next == (1 << width) && width < 12) ++width;
+            }
+            decoded += n;
+            prev = code;
+        }
+    }
+    return "no trailer";
 }
 
 // The machine as mustrina-render sets it up for the README's pattern.
@@ -288,6 +364,24 @@ TEST_F(GifFiles, UnchangedPixelsGoTransparentWhereThatIsSmallerAndEveryFrameStay
         transparent += film.frames[i].transparent;
     }
     EXPECT_GT(transparent, 0);
+    EXPECT_EQ(strict_lzw_faults(path), "");
+
+    // Frames of every size from 1 to 300 pixels, each of random pixels over a few colours: the
+    // code width grows and the data ends at every position against the table's sizes.
+    {
+        const fs::path small = dir / "sizes.gif";
+        {
+            GifWriter gif(small.string(), 300, 1);
+            Pixels row(300, 0);
+            for (int n = 1; n <= 300; ++n) {
+                for (int x = 0; x < n; ++x)
+                    row[x] = static_cast<std::uint8_t>((row[x] + 1 + random(3)) % 16);
+                gif.add_frame(row.data(), n * kTicksPerSecond / 10);
+            }
+            gif.finish(40 * kTicksPerSecond);
+        }
+        EXPECT_EQ(strict_lzw_faults(small), "");
+    }
 
     // A frame that changes two far-apart pixels: its rectangle is nearly all unchanged, and the
     // transparent encoding of it much smaller than the opaque one of the same rectangle.
