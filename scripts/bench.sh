@@ -13,7 +13,7 @@ echo "== Stamp and fills"
 "$b/bench_draw" "${reps[@]}"
 echo "== The headless pass"
 "$b/bench_program" "${reps[@]}"
-echo "== The build-up as an animated GIF (time, file size, frames)"
+echo "== The build-up as an animated GIF (time, file size, frames; sizes against gifsicle -O3)"
 "$b/bench_gif" "${reps[@]}"
 
 tmp=$(mktemp -d)

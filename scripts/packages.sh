@@ -9,8 +9,8 @@ build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libs
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps x11-utils jwm
-                imagemagick poppler-utils) ;;
-  bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine) ;;
+                imagemagick poppler-utils qpdf) ;;
+  bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine gifsicle) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   format) wanted=(clang-format git) ;;
   # The Debian packaging tools; the build dependencies come from debian/control.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -59,6 +60,81 @@ Pixels small_frame(int n, int width = 16, int height = 8) {
     return p;
 }
 
+// Every image's LZW data decoded as strictly as the format allows: a clear code first, each code
+// at the width the table has reached, no code that the table does not hold, the end code right
+// after the last pixel and nothing after it. giflib is lenient about the end; some players are not.
+// Returns "" or what is wrong, with the image's number.
+std::string strict_lzw_faults(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto byte = [&](std::size_t i) {
+        return i < d.size() ? static_cast<unsigned char>(d[i]) : 0;
+    };
+    std::size_t i = 13;
+    if (byte(10) & 0x80) i += 3u * (2u << (byte(10) & 7));
+    for (int image = 0; i < d.size(); ++image) {
+        if (byte(i) == 0x3b) return "";
+        if (byte(i) == 0x21) {  // an extension: skip its sub-blocks
+            for (i += 2; byte(i); i += byte(i) + 1u) {
+            }
+            ++i;
+            --image;
+            continue;
+        }
+        if (byte(i) != 0x2c) return "a block that is neither image nor extension";
+        const std::size_t pixels = static_cast<std::size_t>(byte(i + 5) | byte(i + 6) << 8) *
+                                   static_cast<std::size_t>(byte(i + 7) | byte(i + 8) << 8);
+        const int min_bits = byte(i + 10);
+        std::string data;
+        for (i += 11; byte(i); i += byte(i) + 1u) data += d.substr(i + 1, byte(i));
+        ++i;
+        const int clear = 1 << min_bits, end = clear + 1;
+        std::vector<std::size_t> length(4096);  // of each code's string
+        int width = min_bits + 1, next = 0, prev = -1;
+        std::size_t at = 0, decoded = 0;
+        std::uint32_t bits = 0;
+        int have = 0;
+        for (bool first = true;; first = false) {
+            while (have < width && at < data.size()) {
+                bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at++])) << have;
+                have += 8;
+            }
+            if (have < width) return "image " + std::to_string(image) + ": the data ends early";
+            const int code = static_cast<int>(bits & ((1u << width) - 1));
+            bits >>= width;
+            have -= width;
+            if (first && code != clear)
+                return "image " + std::to_string(image) + ": no clear code first";
+            if (code == clear) {
+                for (int c = 0; c < clear; ++c) length[c] = 1;
+                width = min_bits + 1;
+                next = end + 1;
+                prev = -1;
+                continue;
+            }
+            if (code == end) {
+                if (decoded != pixels)
+                    return "image " + std::to_string(image) + ": the end code too early";
+                if (at != data.size())
+                    return "image " + std::to_string(image) + ": data after the end code";
+                break;
+            }
+            if (decoded >= pixels)
+                return "image " + std::to_string(image) + ": no end code after the last pixel";
+            if (code > next || (code == next && prev < 0))
+                return "image " + std::to_string(image) + ": a code the table does not hold";
+            const std::size_t n = code == next ? length[prev] + 1 : length[code];
+            if (prev >= 0 && next < 4096) {
+                length[next] = length[prev] + 1;
+                if (++next == (1 << width) && width < 12) ++width;
+            }
+            decoded += n;
+            prev = code;
+        }
+    }
+    return "no trailer";
+}
+
 // The machine as mustrina-render sets it up for the README's pattern.
 struct Rendering {
     HeadlessHost host;
@@ -103,9 +179,9 @@ TEST_F(GifFiles, TheBuildUpPlaysBackAsRenderedWithThePaletteAndAnEndlessLoop) {
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const Frame& f = film.frames[i];
             EXPECT_EQ(f.disposal, DISPOSE_DO_NOT) << "frame " << i;
-            EXPECT_FALSE(f.transparent) << "frame " << i;
             EXPECT_TRUE(f.canvas == shown[i]) << "frame " << i << " shows another picture";
             if (i == 0) {
+                EXPECT_FALSE(f.transparent);  // nothing below it to show through
                 EXPECT_EQ(f.width * f.height, kScreenPixels);
             } else {
                 // Four passes of stamps, never the whole screen.
@@ -243,6 +319,91 @@ TEST_F(GifFiles, EachFrameStoresOnlyTheRectangleThatChanged) {
         EXPECT_EQ(f.delay, expected[i].delay) << "frame " << i;
         EXPECT_TRUE(f.canvas == *pictures[i]) << "frame " << i;
     }
+}
+
+// Inside a frame's rectangle the pixels that did not change may be written as they are or as a
+// transparent index that no changed pixel takes; each frame is encoded both ways and the smaller
+// kept, with the LZW strings chosen across the two. Frames of every kind play back exactly: sparse
+// and dense changes, long runs, all 16 colours changed (no index is free: opaque), and rectangles
+// large enough to fill the code table several times.
+TEST_F(GifFiles, UnchangedPixelsGoTransparentWhereThatIsSmallerAndEveryFrameStaysExact) {
+    const fs::path path = dir / "mixed.gif";
+    std::vector<Pixels> shown;
+    std::uint32_t seed = 12345;
+    const auto random = [&](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    Pixels p(kScreenPixels, 0);
+    {
+        GifWriter gif(path.string());
+        for (int k = 0; k < 40; ++k) {
+            const int kind = k % 5;
+            const int w = 1 + static_cast<int>(random(640)), h = 1 + static_cast<int>(random(480));
+            const int left = static_cast<int>(random(641 - w)),
+                      top = static_cast<int>(random(481 - h));
+            for (int y = top; y < top + h; ++y)
+                for (int x = left; x < left + w; ++x) {
+                    std::uint8_t& v = p[static_cast<std::size_t>(y) * kScreenWidth + x];
+                    if (kind == 0 && random(50) == 0) v = static_cast<std::uint8_t>(random(4));
+                    if (kind == 1 && random(3) == 0) v ^= static_cast<std::uint8_t>(random(16));
+                    if (kind == 2) v = static_cast<std::uint8_t>((x / 37 + y / 23) % 3);
+                    if (kind == 3) v = static_cast<std::uint8_t>(random(16));  // every colour
+                    if (kind == 4 && (x + y) % 97 < 40) v ^= 5;
+                }
+            shown.push_back(p);
+            gif.add_frame(p.data(), k * kTicksPerSecond / 10);
+        }
+        gif.finish(5 * kTicksPerSecond);
+    }
+    const Film film = read_film(path);
+    ASSERT_EQ(film.frames.size(), shown.size());
+    int transparent = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_TRUE(film.frames[i].canvas == shown[i]) << "frame " << i;
+        transparent += film.frames[i].transparent;
+    }
+    EXPECT_GT(transparent, 0);
+    EXPECT_EQ(strict_lzw_faults(path), "");
+
+    // Frames of every size from 1 to 300 pixels, each of random pixels over a few colours: the
+    // code width grows and the data ends at every position against the table's sizes.
+    {
+        const fs::path small = dir / "sizes.gif";
+        {
+            GifWriter gif(small.string(), 300, 1);
+            Pixels row(300, 0);
+            for (int n = 1; n <= 300; ++n) {
+                for (int x = 0; x < n; ++x)
+                    row[x] = static_cast<std::uint8_t>((row[x] + 1 + random(3)) % 16);
+                gif.add_frame(row.data(), n * kTicksPerSecond / 10);
+            }
+            gif.finish(40 * kTicksPerSecond);
+        }
+        EXPECT_EQ(strict_lzw_faults(small), "");
+    }
+
+    // A frame that changes two far-apart pixels: its rectangle is nearly all unchanged, and the
+    // transparent encoding of it much smaller than the opaque one of the same rectangle.
+    Pixels a(kScreenPixels), b;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 7 / 3 % 16);
+    b = a;
+    b[10 * kScreenWidth + 600] ^= 1;
+    b[400 * kScreenWidth + 20] ^= 1;
+    std::int64_t sizes[2] = {};
+    for (int both = 0; both < 2; ++both) {
+        GifWriter gif((dir / "two.gif").string());
+        gif.add_frame(a.data(), 0);
+        if (both) gif.add_frame(b.data(), kTicksPerSecond);
+        gif.finish(2 * kTicksPerSecond);
+        sizes[both] = gif.bytes_written();
+    }
+    const Film two = read_film(dir / "two.gif");
+    ASSERT_EQ(two.frames.size(), 2u);
+    EXPECT_TRUE(two.frames[1].transparent);
+    EXPECT_TRUE(two.frames[1].canvas == b);
+    // The 581 x 391 rectangle as it is would cost about as much as the whole first frame.
+    EXPECT_LT(sizes[1] - sizes[0], (sizes[0] - 800) / 4);
 }
 
 // A picture that comes back before anything was shown, or a hold longer than one GIF delay, is

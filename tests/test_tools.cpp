@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/files/image_files.h"
+#include "platform/screen.h"
 #include "support/gif_film.h"
 
 namespace fs = std::filesystem;
@@ -763,7 +765,116 @@ TEST_F(Tools, RenderWritesTheBuildUpAsAGifWhoseLastFrameIsTheRawScreen) {
     EXPECT_EQ(slurp(dir / "p.gif"), slurp(dir / "q.gif"));
 }
 
-TEST_F(Tools, RenderRefusesGifOptionsItCannotUse) {
+// A poster is one page of the paper asked for, the work area embedded once at its own size and
+// never smoothed, and a caption whose text is the values and the recipe.
+TEST_F(Tools, RenderMakesAPosterOfOnePageWithSharpPixelsAndTheRecipe) {
+    struct Case {
+        const char* options;
+        const char* page;  // as pdfinfo gives it
+    } cases[] = {
+        {"", "595.276 x 841.89 pts (A4)"},
+        {"--paper A3", "841.89 x 1190.55 pts (A3)"},
+        {"--paper A2 --landscape", "1683.78 x 1190.55 pts (A2)"},
+        {"--paper Letter --landscape", "792 x 612 pts (letter)"},
+        {"--paper Legal", "612 x 1008 pts"},  // 8.5 x 14 inches; pdfinfo names no size
+    };
+    const std::string values = "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Result r = run("mustrina-render", values + " " + c.options + " --pdf p.pdf");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "passes: 576\n");
+        const Result info = shell("pdfinfo p.pdf");
+        EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("Page size:       " + std::string(c.page)), std::string::npos)
+            << info.out;
+        // One image, 640 x 384, with interpolation off: the 14th column of pdfimages -list.
+        const Result images = shell("pdfimages -list p.pdf | tail -n +3");
+        std::istringstream rows(images.out);
+        std::vector<std::vector<std::string>> list;
+        for (std::string line; std::getline(rows, line);) {
+            std::istringstream words(line);
+            list.emplace_back(std::istream_iterator<std::string>(words),
+                              std::istream_iterator<std::string>());
+        }
+        ASSERT_EQ(list.size(), 1u) << images.out;
+        ASSERT_GE(list[0].size(), 10u) << images.out;
+        EXPECT_EQ(list[0][3], "640");
+        EXPECT_EQ(list[0][4], "384");
+        EXPECT_EQ(list[0][9], "no") << "interpolation: " << images.out;
+        const Result text = shell("pdftotext -enc UTF-8 p.pdf -");
+        EXPECT_NE(text.out.find("mustrina-render " + values + " --passes 576"), std::string::npos)
+            << text.out;
+        EXPECT_NE(text.out.find("X 9, Y 9, H 14"), std::string::npos) << text.out;
+        const Result check = shell("qpdf --check p.pdf");
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
+
+    // A tile text's characters come back as they are in the recipe, one line however wide they
+    // are set.
+    ASSERT_EQ(run("mustrina-render", "--tile 'a b☺␀' --passes 7 --pdf t.pdf").status, 0);
+    EXPECT_NE(shell("pdftotext -enc UTF-8 t.pdf -")
+                  .out.find("mustrina-render --x 8 --y 8 --h 0 --tile 'a b☺␀' --a 14 --b 22 "
+                            "--s 22 --passes 7\n"),
+              std::string::npos);
+
+    // The picture in the page is the work area of the plain render, pixel for pixel.
+    ASSERT_EQ(run("mustrina-render", values + " --raw p.raw").status, 0);
+    // pdfimages writes it as a PPM: "P6", width, height, 255, then the RGB bytes.
+    ASSERT_EQ(shell("pdfimages p.pdf img").status, 0);
+    const std::string raw = slurp(dir / "p.raw"), ppm = slurp(dir / "img-000.ppm");
+    const std::string head = "P6\n640 384\n255\n";
+    ASSERT_EQ(ppm.substr(0, head.size()), head);
+    const std::string rgb = ppm.substr(head.size());
+    ASSERT_EQ(rgb.size(), 640u * 384u * 3u);
+    for (std::size_t i = 0; i < 640u * 384u; ++i) {
+        const std::uint32_t colour = mustrina::kPalette[static_cast<unsigned char>(raw[i])];
+        ASSERT_EQ(static_cast<unsigned char>(rgb[3 * i]), colour >> 16 & 255) << i;
+        ASSERT_EQ(static_cast<unsigned char>(rgb[3 * i + 1]), colour >> 8 & 255) << i;
+        ASSERT_EQ(static_cast<unsigned char>(rgb[3 * i + 2]), colour & 255) << i;
+    }
+}
+
+// --scale K: the same picture K times as large, each pixel a K x K square, with its print
+// resolution (K x 96 dpi) and the recipe.
+TEST_F(Tools, RenderScalesAPictureForPrintPixelForPixel) {
+    ASSERT_EQ(run("mustrina-render", "--x 3 --y 5 --png plain.png").status, 0);
+    const Png plain = read_png(dir / "plain.png");
+    for (const int k : {1, 4}) {
+        SCOPED_TRACE(k);
+        const Result r =
+            run("mustrina-render", "--x 3 --y 5 --png big.png --scale " + std::to_string(k));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Png big = read_png(dir / "big.png");
+        ASSERT_EQ(big.w, 640u * k);
+        ASSERT_EQ(big.h, 480u * k);
+        EXPECT_EQ(big.palette, 16);
+        for (unsigned y = 0; y < big.h; ++y)
+            for (unsigned x = 0; x < big.w; ++x)
+                ASSERT_EQ(big.pixels[y * big.w + x], plain.pixels[(y / k) * 640 + x / k])
+                    << x << "," << y;
+        EXPECT_EQ(mustrina::read_png_text((dir / "big.png").string(), "MUSTRINA"),
+                  mustrina::read_png_text((dir / "plain.png").string(), "MUSTRINA"));
+        // pHYs: pixels per metre each way, unit metre.
+        const std::string bytes = slurp(dir / "big.png");
+        const std::size_t at = bytes.find("pHYs");
+        ASSERT_NE(at, std::string::npos);
+        const auto u32 = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 24 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2])) << 8 |
+                   static_cast<unsigned char>(bytes[i + 3]);
+        };
+        const std::uint32_t per_metre = k == 1 ? 3780 : 15118;  // 96 and 384 dpi
+        EXPECT_EQ(u32(at + 4), per_metre);
+        EXPECT_EQ(u32(at + 8), per_metre);
+        EXPECT_EQ(bytes[at + 12], 1);
+    }
+    // The plain picture records no resolution, as before.
+    EXPECT_EQ(slurp(dir / "plain.png").find("pHYs"), std::string::npos);
+}
+
+TEST_F(Tools, RenderRefusesOutputOptionsItCannotUse) {
     const struct {
         const char* args;
         int status;
@@ -777,6 +888,17 @@ TEST_F(Tools, RenderRefusesGifOptionsItCannotUse) {
         {"--gif ''", 2, "--gif: needs a file name"},
         {"--gif missing/o.gif", 1, "cannot write missing/o.gif"},
         {"--gif /dev/full --passes 10", 1, "cannot write /dev/full"},
+        {"--paper A4 --png o.png", 2, "--paper: only with --pdf"},
+        {"--landscape --png o.png", 2, "--landscape: only with --pdf"},
+        {"--paper A5 --pdf o.pdf", 2, "--paper: 'A5' is not a paper size; it accepts A4|A3|A2"},
+        {"--paper a4 --pdf o.pdf", 2, "--paper: 'a4'"},
+        {"--pdf ''", 2, "--pdf: needs a file name"},
+        {"--scale 4 --raw o.raw", 2, "--scale: only with --png"},
+        {"--scale 0 --png o.png", 2, "--scale: 0 is out of range; it accepts 1..16"},
+        {"--scale 17 --png o.png", 2, "--scale"},
+        {"--pdf missing/o.pdf --passes 0", 1, "cannot write missing/o.pdf"},
+        {"--pdf /dev/full --passes 0", 1, "cannot write /dev/full"},
+        {"--png /dev/full --scale 2 --passes 0", 1, "cannot write /dev/full"},
     };
     for (const auto& c : cases) {
         const Result r = run("mustrina-render", c.args);

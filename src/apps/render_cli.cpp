@@ -6,6 +6,7 @@
 
 #include "engine/program.h"
 #include "host/files/image_files.h"
+#include "host/files/pdf_page.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
 #include "pattern/pattern_setup.h"
@@ -53,7 +54,7 @@ std::string tempo_lines() {
 }
 
 std::string usage_text() {
-    return R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE ...)
+    return R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE | --pdf FILE ...)
 
 Renders a MUSTRINA pattern: the whole screen after start-up (without the intro) with these values
 set and the sprite rebuilt, then N passes of the animation with no key pressed.
@@ -71,6 +72,13 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
   --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette and the
                           recipe (the options that draw it again) in its iTXt chunk MUSTRINA
   --raw FILE              307,200 bytes, one colour index per pixel, row by row from (0,0)
+  --scale K               --png enlarged K times (1..16), each pixel a K x K square, with its
+                          print resolution (K x 96 dpi: the same size on paper whatever K)
+  --pdf FILE              a poster: the work area on one page, as large as the paper allows,
+                          with sharp pixels and a caption of the values and the recipe; with or
+                          without the others
+  --paper NAME            --pdf's paper: A4 (default), A3, A2, Letter or Legal
+  --landscape             --pdf's page turned, its long side across
   --gif FILE              the growth as an animated GIF that loops: a frame after pass 1 and
                           then every K passes, the last after pass N (the screen --raw gives),
                           held 3 seconds; with or without --png or --raw
@@ -146,8 +154,9 @@ float decimal_number(const std::string& option, const std::string& text, float l
 // What a command line (or a recipe) says, before the values are checked.
 struct GivenOptions {
     std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw, gif, frame_every, tempo,
-        from;
-    bool mirror = false, colour_off = false, cycle = false, help = false, version = false;
+        from, pdf, paper, scale;
+    bool mirror = false, colour_off = false, cycle = false, help = false, version = false,
+         landscape = false;
 };
 
 GivenOptions collect(const std::vector<std::string>& args) {
@@ -174,6 +183,10 @@ GivenOptions collect(const std::vector<std::string>& args) {
     opt("--frame-every", g.frame_every);
     opt("--tempo", g.tempo);
     opt("--from", g.from);
+    opt("--pdf", g.pdf);
+    opt("--paper", g.paper);
+    opt("--scale", g.scale);
+    app.add_flag("--landscape", g.landscape)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_flag("--mirror", g.mirror)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_flag("--colour-off", g.colour_off)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.add_flag("--cycle", g.cycle)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
@@ -194,7 +207,7 @@ GivenOptions collect(const std::vector<std::string>& args) {
         throw RenderUsageError("unknown option or argument: " + list);
     }
     if (g.help || g.version) return g;
-    for (const char* name : {"--mirror", "--colour-off", "--cycle"})
+    for (const char* name : {"--mirror", "--colour-off", "--cycle", "--landscape"})
         if (app.count(name) > 1)
             throw RenderUsageError(std::string(name) + ": given more than once");
     return g;
@@ -260,6 +273,10 @@ GivenOptions recipe_options(const std::string& path, const RecipeReader& read_re
             {g.frame_every.has_value(), "--frame-every"},
             {g.tempo.has_value(), "--tempo"},
             {g.from.has_value(), "--from"},
+            {g.pdf.has_value(), "--pdf"},
+            {g.paper.has_value(), "--paper"},
+            {g.scale.has_value(), "--scale"},
+            {g.landscape, "--landscape"},
             {g.help, "--help"},
             {g.version, "--version"}};
         for (const auto& [given, name] : outside)
@@ -285,8 +302,10 @@ GivenOptions overlay(GivenOptions recipe, const GivenOptions& given) {
     for (auto member : {&GivenOptions::x, &GivenOptions::y, &GivenOptions::h, &GivenOptions::i,
                         &GivenOptions::tile, &GivenOptions::a, &GivenOptions::b, &GivenOptions::s,
                         &GivenOptions::passes, &GivenOptions::png, &GivenOptions::raw,
-                        &GivenOptions::gif, &GivenOptions::frame_every, &GivenOptions::tempo})
+                        &GivenOptions::gif, &GivenOptions::frame_every, &GivenOptions::tempo,
+                        &GivenOptions::pdf, &GivenOptions::paper, &GivenOptions::scale})
         if (given.*member) recipe.*member = given.*member;
+    recipe.landscape = given.landscape;
     recipe.mirror = recipe.mirror || given.mirror;
     recipe.colour_off = recipe.colour_off || given.colour_off;
     recipe.cycle = recipe.cycle || given.cycle;
@@ -306,11 +325,11 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
         g = overlay(recipe_options(*g.from, read), g);
     }
     resolve_pattern(g, r);
-    if (!g.png && !g.raw && !g.gif)
-        throw RenderUsageError("no output: give --png FILE, --raw FILE or --gif FILE");
+    if (!g.png && !g.raw && !g.gif && !g.pdf)
+        throw RenderUsageError("no output: give --png FILE, --raw FILE, --gif FILE or --pdf FILE");
     if (g.png && g.raw) throw RenderUsageError("--png and --raw: give one of them, not both");
     for (const auto& [value, name] :
-         {std::pair{&g.png, "--png"}, {&g.raw, "--raw"}, {&g.gif, "--gif"}})
+         {std::pair{&g.png, "--png"}, {&g.raw, "--raw"}, {&g.gif, "--gif"}, {&g.pdf, "--pdf"}})
         if (*value && (*value)->empty())
             throw RenderUsageError(std::string(name) + ": needs a file name");
     if (!g.gif && (g.frame_every || g.tempo))
@@ -323,6 +342,16 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
         r.tempo = static_cast<int>(whole_number("--tempo", *g.tempo, static_cast<long>(kTempoMin),
                                                 static_cast<long>(kTempoMax),
                                                 range_text(kTempoMin, kTempoMax)));
+    if (!g.pdf && (g.paper || g.landscape))
+        throw RenderUsageError(std::string(g.paper ? "--paper" : "--landscape") +
+                               ": only with --pdf, whose page it sets");
+    if (g.paper && !paper_by_name(*g.paper))
+        throw RenderUsageError(accepts_text("--paper", *g.paper, "a paper size", kPaperNames));
+    if (g.scale && !g.png) throw RenderUsageError("--scale: only with --png, which it enlarges");
+    if (g.scale) r.scale = static_cast<int>(whole_number("--scale", *g.scale, 1, 16, "1..16"));
+    if (g.paper) r.paper = *g.paper;
+    r.landscape = g.landscape;
+    if (g.pdf) r.pdf = *g.pdf;
     if (g.png) r.png = *g.png;
     if (g.raw) r.raw = *g.raw;
     if (g.gif) r.gif = *g.gif;

@@ -27,7 +27,10 @@ struct RenderRequest : PatternSetup {
     bool cycle = false;
     bool help = false;
     bool version = false;
-    std::string png, raw, gif;
+    std::string png, raw, gif, pdf;
+    std::string paper = "A4";  // --pdf's paper, a name paper_by_name knows
+    bool landscape = false;
+    int scale = 0;  // --png enlarged this many times, with its print resolution; 0: as it is
     int tempo = static_cast<int>(kTempoStart);  // the GIF's time per pass, in steps of 10 us
     std::optional<long> frame_every;            // passes per GIF frame; unset: a few hundred frames
 };

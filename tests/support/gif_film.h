@@ -1,5 +1,6 @@
 // Animated GIFs read back with giflib for the tests: the header, the palette, the endless loop,
-// and each frame's rectangle, delay and the whole picture a player shows once it is drawn.
+// and each frame's rectangle, delay and the whole picture a player shows once it is drawn (its
+// transparent pixels leaving what was there).
 #pragma once
 
 #include <gif_lib.h>
@@ -18,6 +19,7 @@ struct Frame {
     int left = 0, top = 0, width = 0, height = 0;
     int delay = 0, disposal = 0;
     bool transparent = false;
+    int transparent_index = -1;        // pixels of this index leave the picture below them showing
     std::vector<std::uint8_t> canvas;  // what a player shows once this frame is drawn
 };
 
@@ -90,15 +92,19 @@ inline Film read_film(const std::filesystem::path& path) {
             f.delay = gcb.DelayTime;
             f.disposal = gcb.DisposalMode;
             f.transparent = gcb.TransparentColor != NO_TRANSPARENT_COLOR;
+            f.transparent_index = gcb.TransparentColor;
         } else {
             ADD_FAILURE() << "frame " << i << " has no graphics control block";
         }
         EXPECT_FALSE(d.Interlace);
         EXPECT_EQ(d.ColorMap, nullptr) << "frame " << i << " has a palette of its own";
         for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (f.transparent && index == f.transparent_index) continue;
                 canvas[static_cast<std::size_t>(d.Top + y) * film.width + d.Left + x] =
-                    image.RasterBits[y * d.Width + x];
+                    static_cast<std::uint8_t>(index);
+            }
         f.canvas = canvas;
         film.frames.push_back(std::move(f));
     }

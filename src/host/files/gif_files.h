@@ -1,10 +1,13 @@
 // Animated GIFs of the screen: frames of colour indices with the times they appear, streamed to
 // a temporary file beside the target and renamed into place when the animation is finished. One
-// global palette (the screen's 16 colours); each frame stores only the rectangle that changed.
+// global palette (the screen's 16 colours); each frame stores only the rectangle that changed,
+// with the pixels in it that stay as they were written as they are or as transparent, whichever
+// compresses better.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,8 @@ struct GifFileType;  // giflib's
 
 namespace mustrina {
 
+class GifLzwEncoder;
+
 // GIF delays are hundredths of a second; players show a delay of 0 or 1 as a tenth of a second,
 // so a frame is never given less than this (see GifWriter::add_frame).
 inline constexpr int kGifMinDelay = 2;
@@ -23,7 +28,8 @@ inline constexpr int kGifMaxDelay = 65535;
 
 // Each frame is shown from its time until the next frame's. Times are exact (host ticks); each
 // boundary is rounded to hundredths of a second, so delays never drift: the delays up to a frame
-// always add up to its time, rounded. Memory: four screens, whatever the length of the film.
+// always add up to its time, rounded. Memory: about seven screens and the encoder's table of
+// 128 kB, whatever the length of the film.
 class GifWriter {
 public:
     // Creates the temporary file; throws std::runtime_error naming `path` when it cannot.
@@ -77,7 +83,9 @@ private:
     std::vector<std::uint8_t> canvas_;   // what a player shows after the stored frames
     std::vector<std::uint8_t> pending_;  // the latest picture given
     std::vector<std::uint8_t> ready_;    // the one before it, with its delay
-    std::vector<std::uint8_t> row_;      // giflib masks the line it is given in place
+    // A frame's pixels, which of them stay as they were, and the smallest encoding found.
+    std::vector<std::uint8_t> values_, unchanged_, best_;
+    std::unique_ptr<GifLzwEncoder> encoder_;
     bool has_pending_ = false;
     bool has_ready_ = false;
     std::int64_t ready_delay_ = 0;

@@ -125,7 +125,8 @@ void png_ignore_warning(png_structp, png_const_charp) {}
 
 // An indexed PNG of bit depth 4 with the screen's 16 colours.
 bool write_indexed_png(std::FILE* f, const std::uint8_t* pixels, int width, int height,
-                       png_bytep row, png_textp texts, int text_count, PngError* error) {
+                       png_bytep row, png_textp texts, int text_count, int dots_per_inch,
+                       PngError* error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_fail, png_ignore_warning);
     if (!png) return false;
@@ -149,6 +150,10 @@ bool write_indexed_png(std::FILE* f, const std::uint8_t* pixels, int width, int 
         palette[i].blue = static_cast<png_byte>(kPalette[i]);
     }
     png_set_PLTE(png, info, palette, 16);
+    if (dots_per_inch > 0) {
+        const auto per_metre = static_cast<png_uint_32>(dots_per_inch / 0.0254 + 0.5);
+        png_set_pHYs(png, info, per_metre, per_metre, PNG_RESOLUTION_METER);
+    }
     // Before the image data, so that a reader finds them without decoding the picture.
     if (text_count > 0) png_set_text(png, info, texts, text_count);
     png_write_info(png, info);
@@ -168,9 +173,10 @@ bool write_indexed_png(std::FILE* f, const std::uint8_t* pixels, int width, int 
 
 }  // namespace
 
-void write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
-               const std::vector<PngText>& texts) {
-    std::vector<png_byte> row(static_cast<std::size_t>((width + 1) / 2));
+namespace {
+
+// libpng's text chunks for `texts`; they point into `texts`, which must outlive them.
+std::vector<png_text> png_chunks(const std::vector<PngText>& texts) {
     // libpng copies the chunks' strings in png_set_text and writes nothing into them.
     std::vector<png_text> chunks(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -183,15 +189,44 @@ void write_png(const std::string& path, const std::uint8_t* pixels, int width, i
         c.lang = nullptr;
         c.lang_key = nullptr;
     }
+    return chunks;
+}
+
+}  // namespace
+
+void write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
+               const std::vector<PngText>& texts) {
+    std::vector<png_byte> row(static_cast<std::size_t>((width + 1) / 2));
+    std::vector<png_text> chunks = png_chunks(texts);
     write_via_temp(path, [&](std::FILE* f, std::string& detail) {
         PngError error;
         if (write_indexed_png(f, pixels, width, height, row.data(), chunks.data(),
-                              static_cast<int>(chunks.size()), &error))
+                              static_cast<int>(chunks.size()), 0, &error))
             return true;
         // A failed write says why through errno; anything else through libpng's own words.
         if (errno == 0) detail = error.message;
         return false;
     });
+}
+
+std::string png_bytes(const std::uint8_t* pixels, int width, int height,
+                      const std::vector<PngText>& texts, int dots_per_inch) {
+    std::vector<png_byte> row(static_cast<std::size_t>((width + 1) / 2));
+    std::vector<png_text> chunks = png_chunks(texts);
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = ::open_memstream(&buffer, &size);
+    if (!f) throw std::runtime_error("cannot make the PNG: out of memory");
+    PngError error;
+    const bool written = write_indexed_png(f, pixels, width, height, row.data(), chunks.data(),
+                                           static_cast<int>(chunks.size()), dots_per_inch, &error);
+    const bool closed = std::fclose(f) == 0;
+    std::string out(buffer ? buffer : "", buffer ? size : 0);
+    std::free(buffer);
+    if (!written || !closed)
+        throw std::runtime_error(std::string("cannot make the PNG: ") +
+                                 (error.message[0] ? error.message : "out of memory"));
+    return out;
 }
 
 // --- Reading a PNG's text. Only the chunks are walked (length, type, data, CRC): the text is found

@@ -27,6 +27,12 @@ struct PngText {
 void write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                const std::vector<PngText>& texts = {});
 
+// The same picture as the bytes of a PNG file, for a caller that writes them itself; with
+// `dots_per_inch` above 0 it records its print resolution (a pHYs chunk, in pixels per metre,
+// rounded). Throws std::runtime_error when libpng fails.
+std::string png_bytes(const std::uint8_t* pixels, int width, int height,
+                      const std::vector<PngText>& texts, int dots_per_inch = 0);
+
 // The file cannot be read, or is not a PNG that libpng reads whole.
 struct PngReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
