@@ -113,7 +113,8 @@ long whole(const std::string& option, const std::string& text, long lo, long hi)
     for (const char c : text) digits = digits && c >= '0' && c <= '9';
     if (!digits) fail(option + ": '" + text + "' is not a whole number " + accepts);
     const long value = std::stol(text);
-    if (value < lo || value > hi) fail(option + ": " + text + " is out of range; it accepts " + accepts);
+    if (value < lo || value > hi)
+        fail(option + ": " + text + " is out of range; it accepts " + accepts);
     return value;
 }
 
@@ -125,8 +126,10 @@ struct Axis {
 
 // The words of mustrina-render that set `name` to `value`.
 std::vector<std::string> value_words(const std::string& name, const std::string& value) {
-    if (name == "mirror") return value == "1" ? std::vector<std::string>{"--mirror"} : std::vector<std::string>{};
-    if (name == "colour") return value == "0" ? std::vector<std::string>{"--colour-off"} : std::vector<std::string>{};
+    if (name == "mirror")
+        return value == "1" ? std::vector<std::string>{"--mirror"} : std::vector<std::string>{};
+    if (name == "colour")
+        return value == "0" ? std::vector<std::string>{"--colour-off"} : std::vector<std::string>{};
     return {"--" + name, value};
 }
 
@@ -135,7 +138,7 @@ Axis read_axis(const std::string& spec) {
     Axis axis{spec, spec.substr(0, spec.find('=')), {}};
     if (spec.find('=') == std::string::npos)
         fail(where + ": give NAME=FIRST..LAST[..STEP] or NAME=V1,V2,...");
-    static const std::vector<std::string> names = {"x", "y", "h",      "i",      "a",     "b",
+    static const std::vector<std::string> names = {"x", "y",      "h",      "i",      "a",   "b",
                                                    "s", "passes", "mirror", "colour", "tile"};
     if (std::find(names.begin(), names.end(), axis.name) == names.end())
         fail(where + ": no value '" + axis.name +
@@ -145,9 +148,11 @@ Axis read_axis(const std::string& spec) {
     if (dots != std::string::npos && axis.name != "tile") {
         const std::size_t dots2 = values.find("..", dots + 2);
         const long first = whole(where, values.substr(0, dots), 0, 2'000'000'000L);
-        const long last = whole(where, values.substr(dots + 2, dots2 - dots - 2), 0, 2'000'000'000L);
-        const long step =
-            dots2 == std::string::npos ? 1 : whole(where, values.substr(dots2 + 2), 1, 2'000'000'000L);
+        const long last =
+            whole(where, values.substr(dots + 2, dots2 - dots - 2), 0, 2'000'000'000L);
+        const long step = dots2 == std::string::npos
+                              ? 1
+                              : whole(where, values.substr(dots2 + 2), 1, 2'000'000'000L);
         for (const long end : {first, last}) {
             try {
                 if (axis.name == "mirror" || axis.name == "colour") {
@@ -164,7 +169,8 @@ Axis read_axis(const std::string& spec) {
             fail(where + ": " + std::to_string(count) + " values; an atlas has at most " +
                  std::to_string(kMostAtlasCells) + " cells");
         const long direction = last >= first ? 1 : -1;
-        for (long n = 0; n < count; ++n) axis.values.push_back(std::to_string(first + direction * n * step));
+        for (long n = 0; n < count; ++n)
+            axis.values.push_back(std::to_string(first + direction * n * step));
         return axis;
     }
     std::size_t start = 0;
@@ -237,7 +243,8 @@ std::optional<std::pair<AtlasCell, std::string>> read_cell(const std::string& li
     }
     if (words.size() == 1 && words[0].size() > 4 &&
         words[0].compare(words[0].size() - 4, 4, ".png") == 0) {
-        const std::string path = words[0][0] == '/' || folder.empty() ? words[0] : folder + "/" + words[0];
+        const std::string path =
+            words[0][0] == '/' || folder.empty() ? words[0] : folder + "/" + words[0];
         std::optional<std::string> text;
         try {
             text = read_recipe(path);
@@ -361,8 +368,9 @@ void listed_cells(const Given& g, const RecipeReader& read_recipe, const TextRea
 Given from_sheet(const Given& given, const RecipeReader& read_sheet) {
     const std::string where = "--from " + *given.from + ": ";
     if (!given.vary.empty() || !given.cells.empty() || given.recipes || !given.pattern.empty())
-        fail(where + "give only --png, --html, --web-url, --title, --jobs, --cell-scale or "
-                     "--columns with it");
+        fail(where +
+             "give only --png, --html, --web-url, --title, --jobs, --cell-scale or "
+             "--columns with it");
     std::optional<std::string> text;
     try {
         text = read_sheet(*given.from);
@@ -378,8 +386,8 @@ Given from_sheet(const Given& given, const RecipeReader& read_sheet) {
     }
     if (g.from || g.png || g.html || g.jobs || g.help || g.version)
         fail(where + "the recipe is not valid: it names an output or a source");
-    for (auto member : {&Given::png, &Given::html, &Given::web_url, &Given::title,
-                        &Given::jobs, &Given::cell_scale, &Given::columns})
+    for (auto member : {&Given::png, &Given::html, &Given::web_url, &Given::title, &Given::jobs,
+                        &Given::cell_scale, &Given::columns})
         if (given.*member) g.*member = given.*member;
     return g;
 }
@@ -394,9 +402,8 @@ AtlasRequest parse_checked(const std::vector<std::string>& args, unsigned proces
         return r;
     }
     if (g.from) {
-        g = from_sheet(g, [](const std::string& path) {
-            return read_png_text(path, kAtlasRecipeKeyword);
-        });
+        g = from_sheet(
+            g, [](const std::string& path) { return read_png_text(path, kAtlasRecipeKeyword); });
     }
     if (!g.png && !g.html) fail("no output: give --png FILE or --html PAGE");
     for (const auto& [value, name] : {std::pair{&g.png, "--png"}, {&g.html, "--html"}})
@@ -414,7 +421,8 @@ AtlasRequest parse_checked(const std::vector<std::string>& args, unsigned proces
     const int n = static_cast<int>(r.cells.size());
     if (g.vary.size() != 2) r.columns = static_cast<int>(std::ceil(std::sqrt(double(n)) - 1e-9));
     if (g.columns) r.columns = static_cast<int>(whole("--columns", *g.columns, 1, kMostAtlasCells));
-    r.jobs = g.jobs ? static_cast<unsigned>(whole("--jobs", *g.jobs, 1, 1024)) : std::max(1u, processors);
+    r.jobs = g.jobs ? static_cast<unsigned>(whole("--jobs", *g.jobs, 1, 1024))
+                    : std::max(1u, processors);
     if (g.png) r.png = *g.png;
     if (g.html) r.html = *g.html;
     if (g.web_url) r.web_url = *g.web_url;
@@ -433,9 +441,8 @@ std::vector<std::string> pattern_label(const RenderRequest& p,
         return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
     };
     std::vector<std::string> items;
-    const std::pair<const char*, float> numbers[] = {{"x", p.x}, {"y", p.y}, {"h", p.h},
-                                                     {"i", p.i}, {"a", p.a}, {"b", p.b},
-                                                     {"s", p.s}};
+    const std::pair<const char*, float> numbers[] = {{"x", p.x}, {"y", p.y}, {"h", p.h}, {"i", p.i},
+                                                     {"a", p.a}, {"b", p.b}, {"s", p.s}};
     for (const auto& [name, value] : numbers) {
         if (std::string(name) == "i" && !p.tile.empty()) {
             if (shown("tile") || shown("i")) items.push_back(tile_option_text(p.tile));
@@ -445,7 +452,8 @@ std::vector<std::string> pattern_label(const RenderRequest& p,
             items.push_back(std::string(1, char(std::toupper(name[0]))) + " " +
                             number_option_text(value));
     }
-    if (names.empty() ? p.mirror : shown("mirror")) items.push_back(p.mirror ? "mirror" : "no mirror");
+    if (names.empty() ? p.mirror : shown("mirror"))
+        items.push_back(p.mirror ? "mirror" : "no mirror");
     if (names.empty() ? p.colour_off : shown("colour"))
         items.push_back(p.colour_off ? "colour off" : "colour on");
     if (shown("passes")) {

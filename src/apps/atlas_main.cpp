@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
-#include <memory>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -66,7 +66,8 @@ public:
         std::iota(order_.begin(), order_.end(), 0);
         std::stable_sort(order_.begin(), order_.end(),
                          [&](int a, int b) { return cost[a] > cost[b]; });
-        total_ = std::max<std::int64_t>(1, std::accumulate(cost.begin(), cost.end(), std::int64_t{0}));
+        total_ =
+            std::max<std::int64_t>(1, std::accumulate(cost.begin(), cost.end(), std::int64_t{0}));
         const unsigned jobs = std::min<unsigned>(r_.jobs, static_cast<unsigned>(r_.cells.size()));
         std::vector<std::thread> threads;
         running_ = jobs;
@@ -96,8 +97,11 @@ private:
             st.param_h = cell.pattern.h;
             const std::int64_t period = path_period(st);
             const RenderRequest& p = cell.pattern;
-            cost.push_back((p.cycle ? period : p.passes ? *p.passes : period / 2) *
-                           (p.mirror ? 2 : 1) + 1);
+            cost.push_back((p.cycle    ? period
+                            : p.passes ? *p.passes
+                                       : period / 2) *
+                               (p.mirror ? 2 : 1) +
+                           1);
         }
         return cost;
     }
@@ -167,8 +171,9 @@ private:
             if (!terminal_) continue;
             const double part = std::min(1.0, double(passes_done_) / double(total_));
             const int width = 40, filled = static_cast<int>(part * width);
-            std::fprintf(stderr, "\rmustrina-atlas [%s%s] %zu/%zu", std::string(filled, '#').c_str(),
-                         std::string(width - filled, '.').c_str(), cells_done_, order_.size());
+            std::fprintf(stderr, "\rmustrina-atlas [%s%s] %zu/%zu",
+                         std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(),
+                         cells_done_, order_.size());
             std::fflush(stderr);
         }
     }
@@ -221,13 +226,12 @@ std::vector<std::string> cell_lines(const AtlasCell& cell, int chars) {
 // The page's picture folder: the page's name without .html, and -pictures.
 std::string picture_folder(const std::string& page) {
     std::string stem = fs::path(page).filename().string();
-    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".html") == 0) stem.resize(stem.size() - 5);
+    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".html") == 0)
+        stem.resize(stem.size() - 5);
     return stem + "-pictures";
 }
 
-[[noreturn]] void stop_on_signal() {
-    std::exit(128 + g_signal);
-}
+[[noreturn]] void stop_on_signal() { std::exit(128 + g_signal); }
 
 }  // namespace
 
@@ -263,7 +267,8 @@ int main(int argc, char** argv) {
         layout.label_lines = std::max(layout.label_lines, static_cast<int>(labels.back().size()));
     }
     const std::string command = "mustrina-atlas " + r.recipe;
-    const std::vector<std::string> footer = label_lines(words_of(command), (layout.width() - 2 * kSheetMargin) / 8);
+    const std::vector<std::string> footer =
+        label_lines(words_of(command), (layout.width() - 2 * kSheetMargin) / 8);
     layout.footer_lines = static_cast<int>(footer.size());
 
     std::unique_ptr<ContactSheet> sheet;
@@ -273,7 +278,8 @@ int main(int argc, char** argv) {
         if (!r.html.empty()) {
             const fs::path page(r.html);
             folder = (page.parent_path() / picture_folder(r.html)).string();
-            std::string pattern = (page.parent_path() / ("." + picture_folder(r.html) + ".tmp-XXXXXX")).string();
+            std::string pattern =
+                (page.parent_path() / ("." + picture_folder(r.html) + ".tmp-XXXXXX")).string();
             if (!::mkdtemp(pattern.data()))
                 throw std::runtime_error("cannot write " + folder + ": " + std::strerror(errno));
             temp_folder = pattern;
@@ -305,7 +311,8 @@ int main(int argc, char** argv) {
             const std::vector<PngText> texts = {
                 {"Software", kSoftware, false},
                 {kAtlasRecipeKeyword, r.recipe, true},
-                {"Description", "A MUSTRINA atlas of " + std::to_string(cells) + " patterns: " + command, true}};
+                {"Description",
+                 "A MUSTRINA atlas of " + std::to_string(cells) + " patterns: " + command, true}};
             const std::string bytes = png_bytes(sheet->picture(), texts);
             if (g_signal) stop_on_signal();
             write_output(r.png, bytes);
@@ -314,11 +321,12 @@ int main(int argc, char** argv) {
             std::vector<PageCell> page;
             const std::string link_folder = address_of_name(picture_folder(r.html)) + "/";
             for (int k = 0; k < cells; ++k) {
-                page.push_back({r.cells[k].title, r.cells[k].label, atlas.results()[k].recipe,
-                                link_folder + Atlas::picture_name(k, false),
-                                link_folder + Atlas::picture_name(k, true), layout.cell_width(),
-                                layout.cell_height(),
-                                r.web_url.empty() ? "" : r.web_url + "#" + atlas.results()[k].address});
+                page.push_back(
+                    {r.cells[k].title, r.cells[k].label, atlas.results()[k].recipe,
+                     link_folder + Atlas::picture_name(k, false),
+                     link_folder + Atlas::picture_name(k, true), layout.cell_width(),
+                     layout.cell_height(),
+                     r.web_url.empty() ? "" : r.web_url + "#" + atlas.results()[k].address});
             }
             const std::string html = atlas_page(r.title, command, page);
             if (g_signal) stop_on_signal();

@@ -8,12 +8,23 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -79,7 +90,8 @@ std::string atlas_page(const std::string& title, const std::string& command,
         if (!cell.title.empty()) out += "<p><strong>" + escaped(cell.title) + "</strong></p>\n";
         out += "<p>" + escaped(words) + "</p>\n";
         if (!cell.web_address.empty())
-            out += "<p><a href=\"" + escaped(cell.web_address) + "\">Open in the web edition</a></p>\n";
+            out += "<p><a href=\"" + escaped(cell.web_address) +
+                   "\">Open in the web edition</a></p>\n";
         out += "<p><code>mustrina-render " + escaped(cell.recipe) + "</code></p>\n</li>\n";
     }
     out += "</ul>\n</body>\n</html>\n";

@@ -8,12 +8,12 @@
 namespace mustrina {
 
 struct PageCell {
-    std::string title;           // UTF-8, may be empty
+    std::string title;  // UTF-8, may be empty
     std::vector<std::string> label;
-    std::string recipe;          // mustrina-render's options that draw the picture again
+    std::string recipe;              // mustrina-render's options that draw the picture again
     std::string picture, thumbnail;  // addresses relative to the page
     int thumbnail_width = 0, thumbnail_height = 0;
-    std::string web_address;     // empty without a web edition to link to
+    std::string web_address;  // empty without a web edition to link to
 };
 
 // A complete HTML5 document in UTF-8; `command` is the atlas command that makes it.

@@ -34,7 +34,8 @@ Picture reduce_work_area(const std::uint8_t* screen, int scale) {
                 for (int ch = 0; ch < 3; ++ch)
                     sum[ch] += count[c] * static_cast<int>(kPalette[c] >> (16 - 8 * ch) & 0xFF);
             }
-            for (int ch = 0; ch < 3; ++ch) *dst++ = static_cast<std::uint8_t>((sum[ch] + n / 2) / n);
+            for (int ch = 0; ch < 3; ++ch)
+                *dst++ = static_cast<std::uint8_t>((sum[ch] + n / 2) / n);
         }
     }
     return out;
@@ -83,15 +84,17 @@ void ContactSheet::put_cell(int index, const Picture& cell) {
     const int bytes = picture_.indexed ? 1 : 3;
     const int x0 = layout_.cell_x(index), y0 = layout_.cell_y(index);
     for (int y = 0; y < cell.height; ++y)
-        std::memcpy(&picture_.pixels[(static_cast<std::size_t>(y0 + y) * picture_.width + x0) * bytes],
-                    &cell.pixels[static_cast<std::size_t>(y) * cell.width * bytes],
-                    static_cast<std::size_t>(cell.width) * bytes);
+        std::memcpy(
+            &picture_.pixels[(static_cast<std::size_t>(y0 + y) * picture_.width + x0) * bytes],
+            &cell.pixels[static_cast<std::size_t>(y) * cell.width * bytes],
+            static_cast<std::size_t>(cell.width) * bytes);
 }
 
 void ContactSheet::put_text(int x, int y, const std::string& utf8, int colour, int most_chars) {
     std::string bytes;
     if (const auto text = decode_utf8(utf8))
-        for (const char32_t c : *text) bytes += static_cast<char>(unicode_to_cp437(c).value_or('?'));
+        for (const char32_t c : *text)
+            bytes += static_cast<char>(unicode_to_cp437(c).value_or('?'));
     if (static_cast<int>(bytes.size()) > most_chars) bytes.resize(most_chars);
     const int channels = picture_.indexed ? 1 : 3;
     for (std::size_t k = 0; k < bytes.size(); ++k) {

@@ -12,10 +12,10 @@
 namespace mustrina {
 
 inline constexpr int kWorkAreaHeight = 384;
-inline constexpr int kSheetMargin = 8;     // around the grid
-inline constexpr int kSheetGap = 8;        // between cells, and under a cell's label
-inline constexpr int kLabelGap = 4;        // between a cell and its label
-inline constexpr int kSheetBackground = 8; // palette colours
+inline constexpr int kSheetMargin = 8;      // around the grid
+inline constexpr int kSheetGap = 8;         // between cells, and under a cell's label
+inline constexpr int kLabelGap = 4;         // between a cell and its label
+inline constexpr int kSheetBackground = 8;  // palette colours
 inline constexpr int kLabelColour = 15;
 inline constexpr int kFooterColour = 7;
 
@@ -42,7 +42,9 @@ struct SheetLayout {
     int pitch_x() const { return cell_width() + kSheetGap; }
     int pitch_y() const { return cell_height() + kLabelGap + 16 * label_lines + kSheetGap; }
     int width() const { return 2 * kSheetMargin + columns * pitch_x() - kSheetGap; }
-    int height() const { return kSheetMargin + rows * pitch_y() + 16 * footer_lines + kSheetMargin; }
+    int height() const {
+        return kSheetMargin + rows * pitch_y() + 16 * footer_lines + kSheetMargin;
+    }
     int cell_x(int index) const { return kSheetMargin + index % columns * pitch_x(); }
     int cell_y(int index) const { return kSheetMargin + index / columns * pitch_y(); }
 };
