@@ -9,7 +9,8 @@
 
 #include "host/image_files.h"
 #include "host/terminal_text.h"
-#include "run/recipe.h"
+#include "platform/numeric.h"
+#include "pattern/recipe.h"
 
 namespace mustrina {
 
@@ -198,7 +199,10 @@ Axis read_axis(const std::string& spec) {
 
 std::string joined_words(const std::vector<std::string>& words) {
     std::string out;
-    for (const std::string& w : words) out += (out.empty() ? "" : " ") + shell_word(w);
+    for (const std::string& w : words) {
+        if (!out.empty()) out += ' ';
+        out += shell_word(w);
+    }
     return out;
 }
 
@@ -441,16 +445,16 @@ std::vector<std::string> pattern_label(const RenderRequest& p,
         return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
     };
     std::vector<std::string> items;
-    const std::pair<const char*, float> numbers[] = {{"x", p.x}, {"y", p.y}, {"h", p.h}, {"i", p.i},
-                                                     {"a", p.a}, {"b", p.b}, {"s", p.s}};
-    for (const auto& [name, value] : numbers) {
-        if (std::string(name) == "i" && !p.tile.empty()) {
-            if (shown("tile") || shown("i")) items.push_back(tile_option_text(p.tile));
+    const std::string& tile = p.values.tile_text;
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        const std::string name(range.name);
+        if (name == "i" && !tile.empty()) {
+            if (shown("tile") || shown("i")) items.push_back(tile_option_text(tile));
             continue;
         }
-        if (shown(name))
+        if (shown(name.c_str()))
             items.push_back(std::string(1, char(std::toupper(name[0]))) + " " +
-                            number_option_text(value));
+                            exact_number_text(p.values.*range.field));
     }
     if (names.empty() ? p.mirror : shown("mirror"))
         items.push_back(p.mirror ? "mirror" : "no mirror");

@@ -24,13 +24,13 @@
 #include "apps/atlas_page.h"
 #include "apps/atlas_sheet.h"
 #include "apps/render_cli.h"
-#include "apps/web_address.h"
+#include "pattern/web_address.h"
 #include "engine/program.h"
 #include "host/headless_host.h"
 #include "host/image_files.h"
 #include "host/terminal_text.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 
 using namespace mustrina;
 namespace fs = std::filesystem;
@@ -92,9 +92,9 @@ private:
         std::vector<std::int64_t> cost;
         for (const AtlasCell& cell : r_.cells) {
             ProgramState st = program.state();
-            st.param_x = cell.pattern.x;
-            st.param_y = cell.pattern.y;
-            st.param_h = cell.pattern.h;
+            st.param_x = cell.pattern.values.x;
+            st.param_y = cell.pattern.values.y;
+            st.param_h = cell.pattern.values.h;
             const std::int64_t period = path_period(st);
             const RenderRequest& p = cell.pattern;
             cost.push_back((p.cycle    ? period
