@@ -1092,3 +1092,34 @@ TEST_F(Tools, AtlasStoppedByCtrlCLeavesNoFile) {
     EXPECT_EQ(r.out, "130\n") << r.err;
     EXPECT_TRUE(files().empty()) << files().front();
 }
+
+TEST_F(Tools, TheGalleryHasItsTitlesAndTheReadmeShowsItsSheet) {
+    // docs/gallery.png is the sheet of docs/gallery.txt as the README says it is made.
+    std::istringstream list(slurp(MUSTRINA_SOURCE_DIR "/docs/gallery.txt"));
+    int cells = 0;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++cells;
+        EXPECT_NE(line.find(" # "), std::string::npos) << "no title: " << line;
+    }
+    EXPECT_GE(cells, 24);
+    const Result r = run("mustrina-atlas", "--recipes '" MUSTRINA_SOURCE_DIR
+                                           "/docs/gallery.txt' --columns 6 --png g.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cells: " + std::to_string(cells) + "\n");
+    const auto pixels = [](const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<unsigned char> rgb;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+        return rgb;
+    };
+    const std::vector<unsigned char> made = pixels((dir / "g.png").string());
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(made == pixels(MUSTRINA_SOURCE_DIR "/docs/gallery.png"))
+        << "docs/gallery.png is not the sheet of docs/gallery.txt: remake it as its first lines "
+           "say";
+}

@@ -9,8 +9,8 @@
 
 #include "host/image_files.h"
 #include "host/terminal_text.h"
-#include "platform/numeric.h"
 #include "pattern/recipe.h"
+#include "platform/numeric.h"
 
 namespace mustrina {
 
@@ -434,6 +434,19 @@ AtlasRequest parse_checked(const std::vector<std::string>& args, unsigned proces
     recipe.insert(recipe.end(), {"--cell-scale", std::to_string(r.cell_scale), "--columns",
                                  std::to_string(r.columns)});
     r.recipe = joined_words(recipe);
+    // The cells of a list would fill the sheet's foot: there it names them only.
+    std::vector<std::string> shown;
+    for (std::size_t k = 0; k < recipe.size(); ++k) {
+        if (recipe[k] != "--cell") {
+            shown.push_back(shell_word(recipe[k]));
+        } else if (k == 0) {
+            shown.push_back("--cell RECIPE (" + std::to_string(r.cells.size()) +
+                            " of them, carried in this picture)");
+        }
+        k += recipe[k] == "--cell";
+    }
+    r.shown = "mustrina-atlas";
+    for (const std::string& word : shown) r.shown += " " + word;
     return r;
 }
 

@@ -36,6 +36,8 @@ struct AtlasRequest {
     std::string png, html, web_url, title = "MUSTRINA atlas";
     // The options that make the same cells and sheet again, as one shell-quoted text.
     std::string recipe;
+    // The atlas command for people: the recipe behind "mustrina-atlas", a list's cells counted.
+    std::string shown;
     bool help = false, version = false;
 };
 

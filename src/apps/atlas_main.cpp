@@ -24,13 +24,13 @@
 #include "apps/atlas_page.h"
 #include "apps/atlas_sheet.h"
 #include "apps/render_cli.h"
-#include "pattern/web_address.h"
 #include "engine/program.h"
 #include "host/headless_host.h"
 #include "host/image_files.h"
 #include "host/terminal_text.h"
 #include "pattern/pattern_setup.h"
 #include "pattern/recipe.h"
+#include "pattern/web_address.h"
 
 using namespace mustrina;
 namespace fs = std::filesystem;
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     }
     const std::string command = "mustrina-atlas " + r.recipe;
     const std::vector<std::string> footer =
-        label_lines(words_of(command), (layout.width() - 2 * kSheetMargin) / 8);
+        label_lines(words_of(r.shown), (layout.width() - 2 * kSheetMargin) / 8);
     layout.footer_lines = static_cast<int>(footer.size());
 
     std::unique_ptr<ContactSheet> sheet;
