@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 #include "run/replay.h"
 
 using namespace mustrina;

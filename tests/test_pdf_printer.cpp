@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "extras/value_list.h"
-#include "host/pdf_page.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
+#include "host/files/pdf_page.h"
+#include "host/printers/pdf_printer.h"
+#include "host/printers/printer_devices.h"
 #include "platform/cp437.h"
 #include "run/replay.h"
 #include "support/failure_of.h"

@@ -18,7 +18,7 @@
 
 #include "extras/value_list.h"
 #include "host/device_wait.h"
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 #include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/printer.h"

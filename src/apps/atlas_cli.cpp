@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "host/terminal_text.h"
 #include "pattern/recipe.h"
 #include "platform/numeric.h"

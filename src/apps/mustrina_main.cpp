@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "host/image_files.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
-#include "host/sdl_host.h"
-#include "host/window_settings.h"
+#include "host/files/image_files.h"
+#include "host/printers/pdf_printer.h"
+#include "host/printers/printer_devices.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/window_settings.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
 

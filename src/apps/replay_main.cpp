@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/program.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
+#include "host/printers/pdf_printer.h"
+#include "host/printers/printer_devices.h"
 #include "host/terminal_text.h"
 #include "run/replay.h"
 

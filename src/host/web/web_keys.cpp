@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/pc_keys.h"
+#include "host/keys/pc_keys.h"
 #include "platform/cp437.h"
 
 namespace mustrina {

@@ -1,8 +1,8 @@
-#include "host/sdl_keys.h"
+#include "host/sdl/sdl_keys.h"
 
 #include <optional>
 
-#include "host/pc_keys.h"
+#include "host/keys/pc_keys.h"
 #include "platform/cp437.h"
 
 namespace mustrina {

@@ -1,4 +1,4 @@
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>

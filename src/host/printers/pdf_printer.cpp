@@ -1,4 +1,4 @@
-#include "host/pdf_printer.h"
+#include "host/printers/pdf_printer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/pdf_page.h"
+#include "host/files/pdf_page.h"
 #include "platform/failure.h"
 
 namespace mustrina {

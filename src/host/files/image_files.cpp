@@ -1,4 +1,4 @@
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 #include "platform/printer.h"
 
 namespace mustrina {
