@@ -313,7 +313,7 @@ int main(int argc, char** argv) {
                 {kAtlasRecipeKeyword, r.recipe, true},
                 {"Description",
                  "A MUSTRINA atlas of " + std::to_string(cells) + " patterns: " + command, true}};
-            const std::string bytes = png_bytes(sheet->picture(), texts);
+            const std::string bytes = png_bytes(sheet->picture(), texts, r.jobs);
             if (g_signal) stop_on_signal();
             write_output(r.png, bytes);
         }

@@ -1,10 +1,15 @@
 #include "apps/atlas_sheet.h"
 
-#include <png.h>
+#include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "platform/font.h"
@@ -19,23 +24,24 @@ Picture reduce_work_area(const std::uint8_t* screen, int scale) {
         return out;
     }
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    // Each colour's three channels 16 bits apart, so that one addition a pixel sums all three
+    // (64 pixels of 255 stay below 2^16).
+    std::uint64_t channels[16];
+    for (int c = 0; c < 16; ++c)
+        channels[c] = std::uint64_t{kPalette[c] >> 16 & 0xFF} |
+                      std::uint64_t{kPalette[c] >> 8 & 0xFF} << 16 |
+                      std::uint64_t{kPalette[c] & 0xFF} << 32;
     const int n = scale * scale;
     std::uint8_t* dst = out.pixels.data();
     for (int cy = 0; cy < out.height; ++cy) {
         for (int cx = 0; cx < out.width; ++cx) {
-            // How many pixels of each colour the square holds, then the mean of their colours.
-            int count[16] = {};
+            std::uint64_t sum = 0;
             for (int y = cy * scale; y < (cy + 1) * scale; ++y) {
                 const std::uint8_t* row = screen + y * kScreenWidth + cx * scale;
-                for (int x = 0; x < scale; ++x) ++count[row[x] & 15];
-            }
-            int sum[3] = {};
-            for (int c = 0; c < 16; ++c) {
-                for (int ch = 0; ch < 3; ++ch)
-                    sum[ch] += count[c] * static_cast<int>(kPalette[c] >> (16 - 8 * ch) & 0xFF);
+                for (int x = 0; x < scale; ++x) sum += channels[row[x] & 15];
             }
             for (int ch = 0; ch < 3; ++ch)
-                *dst++ = static_cast<std::uint8_t>((sum[ch] + n / 2) / n);
+                *dst++ = static_cast<std::uint8_t>(((sum >> (16 * ch) & 0xFFFF) + n / 2) / n);
         }
     }
     return out;
@@ -130,95 +136,170 @@ void ContactSheet::put_footer(const std::vector<std::string>& lines) {
                  (picture_.width - 2 * kSheetMargin) / 8);
 }
 
-// --- PNG in memory. libpng reports an error by a long jump back to the setjmp in encode();
-// nothing that lives in that function has a destructor, so the jump skips none.
+// --- PNG in memory. The image data is one zlib stream, made in bands on several threads at once
+// (each band deflated on its own and ended on a byte boundary with a sync flush, the checksums
+// joined), so that a large sheet is not written by one processor while the others wait.
 
 namespace {
 
-struct PngSink {
-    std::string bytes;
-    char message[128] = {};
-};
-
-void sink_write(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<PngSink*>(png_get_io_ptr(png))->bytes.append(reinterpret_cast<char*>(data), length);
+void put_u32(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(v >> shift & 0xFF);
 }
 
-void sink_flush(png_structp) {}
-
-void sink_fail(png_structp png, png_const_charp message) {
-    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-    std::snprintf(sink->message, sizeof sink->message, "%s", message ? message : "libpng error");
-    png_longjmp(png, 1);
+void put_chunk(std::string& out, const char* type, const std::string& data) {
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    out += data;
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), out.size() - start);
+    put_u32(out, static_cast<std::uint32_t>(crc));
 }
 
-void sink_warning(png_structp, png_const_charp) {}
+int paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
 
-bool encode(const Picture& p, png_textp texts, int text_count, png_bytep row, PngSink* sink) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, sink_fail, sink_warning);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, sink, sink_write, sink_flush);
-    png_set_IHDR(png, info, p.width, p.height, p.indexed ? 4 : 8,
-                 p.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (p.indexed) {
-        png_color palette[16];
-        for (int i = 0; i < 16; ++i) {
-            palette[i].red = static_cast<png_byte>(kPalette[i] >> 16);
-            palette[i].green = static_cast<png_byte>(kPalette[i] >> 8);
-            palette[i].blue = static_cast<png_byte>(kPalette[i]);
+// One row of an RGB picture with the filter that gives the least sum of its bytes as signed
+// values (the usual choice), its type first.
+void filter_rgb_row(const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
+                    std::string& out) {
+    static constexpr int kBpp = 3;
+    std::string best, trial(n + 1, '\0');
+    long best_sum = -1;
+    for (int type = 0; type < 5; ++type) {
+        trial[0] = static_cast<char>(type);
+        long sum = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const int left = k >= kBpp ? row[k - kBpp] : 0;
+            const int up = above ? above[k] : 0;
+            const int corner = above && k >= kBpp ? above[k - kBpp] : 0;
+            const int predicted = type == 0   ? 0
+                                  : type == 1 ? left
+                                  : type == 2 ? up
+                                  : type == 3 ? (left + up) / 2
+                                              : paeth(left, up, corner);
+            const auto byte = static_cast<std::uint8_t>(row[k] - predicted);
+            trial[k + 1] = static_cast<char>(byte);
+            sum += byte < 128 ? byte : 256 - byte;
         }
-        png_set_PLTE(png, info, palette, 16);
+        if (best_sum < 0 || sum < best_sum) {
+            best_sum = sum;
+            best = trial;
+        }
     }
-    if (text_count > 0) png_set_text(png, info, texts, text_count);
-    png_write_info(png, info);
-    for (int y = 0; y < p.height; ++y) {
+    out += best;
+}
+
+// The filtered rows first..last of the picture.
+std::string filtered_rows(const Picture& p, int first, int last) {
+    std::string out;
+    const std::size_t row_bytes = p.indexed ? static_cast<std::size_t>(p.width + 1) / 2
+                                            : static_cast<std::size_t>(p.width) * 3;
+    out.reserve((row_bytes + 1) * (last - first));
+    for (int y = first; y < last; ++y) {
         if (p.indexed) {
+            // Four bits a pixel, unfiltered: the screen's pictures compress best so.
             const std::uint8_t* src = p.pixels.data() + static_cast<std::size_t>(y) * p.width;
+            out += '\0';
             for (int x = 0; x < p.width; x += 2) {
                 const int lo = x + 1 < p.width ? (src[x + 1] & 15) : 0;
-                row[x / 2] = static_cast<png_byte>((src[x] & 15) << 4 | lo);
+                out += static_cast<char>((src[x] & 15) << 4 | lo);
             }
-            png_write_row(png, row);
-        } else {
-            png_write_row(png, const_cast<png_bytep>(p.pixels.data() +
-                                                     static_cast<std::size_t>(y) * p.width * 3));
+            continue;
         }
+        const std::uint8_t* row = p.pixels.data() + static_cast<std::size_t>(y) * row_bytes;
+        filter_rgb_row(row, y > 0 ? row - row_bytes : nullptr, row_bytes, out);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return out;
+}
+
+struct Band {
+    std::string deflated;
+    uLong adler = 1;
+    uLong length = 0;
+};
+
+Band deflate_band(const Picture& p, int first, int last, bool final) {
+    const std::string raw = filtered_rows(p, first, last);
+    Band band;
+    band.adler =
+        adler32(1, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size()));
+    band.length = raw.size();
+    z_stream z{};
+    // Raw deflate: the zlib header and checksum are written once, around all the bands.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("cannot make the PNG picture: out of memory");
+    band.deflated.resize(deflateBound(&z, raw.size()) + 16);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
+    z.avail_out = static_cast<uInt>(band.deflated.size());
+    const int rc = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+    band.deflated.resize(band.deflated.size() - z.avail_out);
+    deflateEnd(&z);
+    if (rc != (final ? Z_STREAM_END : Z_OK))
+        throw std::runtime_error("cannot make the PNG picture: the compression failed");
+    return band;
 }
 
 }  // namespace
 
-std::string png_bytes(const Picture& picture, const std::vector<PngText>& texts) {
-    std::vector<png_byte> row(static_cast<std::size_t>((picture.width + 1) / 2));
-    std::vector<png_text> chunks(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        png_text& c = chunks[i];
-        c.compression = texts[i].utf8 ? PNG_ITXT_COMPRESSION_NONE : PNG_TEXT_COMPRESSION_NONE;
-        c.key = const_cast<char*>(texts[i].keyword.c_str());
-        c.text = const_cast<char*>(texts[i].text.c_str());
-        c.text_length = texts[i].utf8 ? 0 : std::strlen(c.text);
-        c.itxt_length = texts[i].utf8 ? std::strlen(c.text) : 0;
-        c.lang = nullptr;
-        c.lang_key = nullptr;
+std::string png_bytes(const Picture& p, const std::vector<PngText>& texts, unsigned threads) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, static_cast<std::uint32_t>(p.width));
+    put_u32(header, static_cast<std::uint32_t>(p.height));
+    header += p.indexed ? std::string("\x04\x03\0\0\0", 5) : std::string("\x08\x02\0\0\0", 5);
+    put_chunk(out, "IHDR", header);
+    if (p.indexed) {
+        std::string palette;
+        for (const std::uint32_t c : kPalette)
+            for (int shift = 16; shift >= 0; shift -= 8)
+                palette += static_cast<char>(c >> shift & 0xFF);
+        put_chunk(out, "PLTE", palette);
     }
-    PngSink sink;
-    if (!encode(picture, chunks.data(), static_cast<int>(chunks.size()), row.data(), &sink))
-        throw std::runtime_error(std::string("cannot make the PNG picture: ") +
-                                 (sink.message[0] ? sink.message : "out of memory"));
-    return std::move(sink.bytes);
+    for (const PngText& t : texts) {
+        if (t.utf8)
+            put_chunk(out, "iTXt", t.keyword + std::string("\0\0\0\0\0", 5) + t.text);
+        else
+            put_chunk(out, "tEXt", t.keyword + std::string(1, '\0') + t.text);
+    }
+    // Bands of 128 rows whatever the number of threads, so that the file is the same however
+    // many processors make it.
+    constexpr int kBandRows = 128;
+    const int bands = std::max(1, (p.height + kBandRows - 1) / kBandRows);
+    std::vector<Band> done(bands);
+    std::atomic<int> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_mutex;
+    const auto work = [&] {
+        for (int b; (b = next.fetch_add(1)) < bands;) {
+            try {
+                done[b] = deflate_band(p, b * kBandRows, std::min(p.height, (b + 1) * kBandRows),
+                                       b == bands - 1);
+            } catch (...) {
+                std::lock_guard lock(failure_mutex);
+                failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < std::min<unsigned>(threads, bands); ++t) workers.emplace_back(work);
+    work();
+    for (std::thread& t : workers) t.join();
+    if (failure) std::rethrow_exception(failure);
+    std::string data("\x78\x9c", 2);
+    uLong adler = 1;
+    for (const Band& band : done) {
+        data += band.deflated;
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    }
+    put_u32(data, static_cast<std::uint32_t>(adler));
+    put_chunk(out, "IDAT", data);
+    put_chunk(out, "IEND", "");
+    return out;
 }
 
 }  // namespace mustrina

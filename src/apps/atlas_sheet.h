@@ -67,8 +67,10 @@ private:
     Picture picture_;
 };
 
-// The PNG file of a picture, with its text chunks: indexed ones at bit depth 4 with the screen's
-// 16 colours, RGB ones at 8 bits a channel. Throws std::runtime_error when libpng fails.
-std::string png_bytes(const Picture& picture, const std::vector<PngText>& texts = {});
+// The PNG file of a picture, with its text chunks (before the image data): indexed ones at bit
+// depth 4 with the screen's 16 colours, RGB ones at 8 bits a channel; compressed on up to
+// `threads` threads. Throws std::runtime_error when zlib fails.
+std::string png_bytes(const Picture& picture, const std::vector<PngText>& texts = {},
+                      unsigned threads = 1);
 
 }  // namespace mustrina
