@@ -305,6 +305,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
+        std::string sheet_bytes, html;
         if (sheet) {
             for (int k = 0; k < cells; ++k) sheet->put_label(k, labels[k]);
             sheet->put_footer(footer);
@@ -313,9 +314,7 @@ int main(int argc, char** argv) {
                 {kAtlasRecipeKeyword, r.recipe, true},
                 {"Description",
                  "A MUSTRINA atlas of " + std::to_string(cells) + " patterns: " + command, true}};
-            const std::string bytes = png_bytes(sheet->picture(), texts, r.jobs);
-            if (g_signal) stop_on_signal();
-            write_output(r.png, bytes);
+            sheet_bytes = png_bytes(sheet->picture(), texts, r.jobs);
         }
         if (!temp_folder.empty()) {
             std::vector<PageCell> page;
@@ -328,27 +327,39 @@ int main(int argc, char** argv) {
                      layout.cell_height(),
                      r.web_url.empty() ? "" : r.web_url + "#" + atlas.results()[k].address});
             }
-            const std::string html = atlas_page(r.title, command, page);
-            if (g_signal) stop_on_signal();
+            html = atlas_page(r.title, command, page);
+            const fs::file_status there = fs::symlink_status(folder);
+            if (fs::exists(there) && !fs::is_directory(there))
+                throw std::runtime_error("cannot write " + folder + ": it is not a folder");
+        }
+        // The last moment to stop with nothing written: from here on the outputs are put in
+        // place whole, a signal or not.
+        if (g_signal) {
+            clean_up();
+            stop_on_signal();
+        }
+        if (sheet) write_output(r.png, sheet_bytes);
+        if (!temp_folder.empty()) {
             // The old folder makes way for the new one, which is whole by now.
             std::error_code err;
             std::string old;
             if (fs::exists(fs::symlink_status(folder))) {
-                if (!fs::is_directory(fs::symlink_status(folder)))
-                    throw std::runtime_error("cannot write " + folder + ": it is not a folder");
                 old = temp_folder + ".old";
                 fs::rename(folder, old, err);
                 if (err) throw std::runtime_error("cannot write " + folder + ": " + err.message());
             }
             fs::rename(temp_folder, folder, err);
-            if (err) throw std::runtime_error("cannot write " + folder + ": " + err.message());
+            if (err) {
+                std::error_code ignored;
+                if (!old.empty()) fs::rename(old, folder, ignored);
+                throw std::runtime_error("cannot write " + folder + ": " + err.message());
+            }
             temp_folder.clear();
             if (!old.empty()) fs::remove_all(old, err);
             write_output(r.html, html);
         }
     } catch (const std::exception& e) {
         clean_up();
-        if (g_signal) stop_on_signal();
         std::cerr << "mustrina-atlas: " << one_line(e.what()) << "\n";
         return 1;
     }
