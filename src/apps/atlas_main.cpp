@@ -70,10 +70,17 @@ public:
             std::max<std::int64_t>(1, std::accumulate(cost.begin(), cost.end(), std::int64_t{0}));
         const unsigned jobs = std::min<unsigned>(r_.jobs, static_cast<unsigned>(r_.cells.size()));
         std::vector<std::thread> threads;
+        terminal_ = ::isatty(STDERR_FILENO) == 1;
         running_ = jobs;
-        for (unsigned j = 0; j < jobs; ++j) threads.emplace_back([this] { work(); });
-        show_progress();
-        for (std::thread& t : threads) t.join();
+        if (jobs == 1) {
+            // One job is done here: a thread of its own would only wait to be scheduled.
+            single_ = true;
+            work();
+        } else {
+            for (unsigned j = 0; j < jobs; ++j) threads.emplace_back([this] { work(); });
+            show_progress();
+            for (std::thread& t : threads) t.join();
+        }
         if (terminal_) std::fputs("\r\033[K", stderr);
         return !stopped();
     }
@@ -120,6 +127,7 @@ private:
             {
                 std::lock_guard lock(mutex_);
                 ++cells_done_;
+                if (single_) print_progress();
             }
             wake_.notify_one();
         }
@@ -149,6 +157,7 @@ private:
             run_passes(program, n);
             left -= n;
             passes_done_ += n * (cell.pattern.mirror ? 2 : 1);
+            if (single_) print_progress();
         }
         const std::uint8_t* screen = machine.screen.pixels();
         const Picture reduced = reduce_work_area(screen, r_.cell_scale);
@@ -164,18 +173,21 @@ private:
     }
 
     void show_progress() {
-        terminal_ = ::isatty(STDERR_FILENO) == 1;
         std::unique_lock lock(mutex_);
         while (running_ > 0) {
             wake_.wait_for(lock, std::chrono::milliseconds(100));
-            if (!terminal_) continue;
-            const double part = std::min(1.0, double(passes_done_) / double(total_));
-            const int width = 40, filled = static_cast<int>(part * width);
-            std::fprintf(stderr, "\rmustrina-atlas [%s%s] %zu/%zu",
-                         std::string(filled, '#').c_str(), std::string(width - filled, '.').c_str(),
-                         cells_done_, order_.size());
-            std::fflush(stderr);
+            print_progress();
         }
+    }
+
+    // Under the lock, or on the one thread there is.
+    void print_progress() {
+        if (!terminal_) return;
+        const double part = std::min(1.0, double(passes_done_) / double(total_));
+        const int width = 40, filled = static_cast<int>(part * width);
+        std::fprintf(stderr, "\rmustrina-atlas [%s%s] %zu/%zu", std::string(filled, '#').c_str(),
+                     std::string(width - filled, '.').c_str(), cells_done_, order_.size());
+        std::fflush(stderr);
     }
 
 public:
@@ -199,7 +211,7 @@ private:
     std::size_t cells_done_ = 0;
     unsigned running_ = 0;
     std::atomic<bool> failed_{false};
-    bool terminal_ = false;
+    bool terminal_ = false, single_ = false;
     std::string failure_;
 };
 
