@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
 #include "run/replay.h"
 
 using namespace mustrina;
