@@ -1026,8 +1026,19 @@ TEST_F(Tools, AtlasPageLinksPicturesThatRedrawAndTheWebEdition) {
             << full;
     }
     EXPECT_EQ(links[0].substr(0, 20), "my%20page-pictures/0");
+}
+
+TEST_F(Tools, AtlasPageIsValidHtml) {
+    // html-validate comes with the web edition's test packages (npm ci in web/).
     const fs::path validate = MUSTRINA_SOURCE_DIR "/web/node_modules/.bin/html-validate";
     if (!fs::exists(validate)) GTEST_SKIP() << "html-validate is not installed (npm ci in web/)";
+    write("list.txt",
+          "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 # Rosette <&> \"quoted\"\n"
+          "--x 4 --y 7 --tile 'Zick☺Zack' --b 10 --s 12 --mirror --colour-off --cycle\n");
+    Result r = run("mustrina-atlas",
+                   "--recipes list.txt --html 'my page.html' --web-url 'index.html?a=1&b=2' "
+                   "--title 'Lace & more'");
+    ASSERT_EQ(r.status, 0) << r.err;
     std::string command = "'";
     command += validate.string();
     command += "' 'my page.html'";
