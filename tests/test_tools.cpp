@@ -888,6 +888,7 @@ TEST_F(Tools, AtlasCellsAtScaleOneAreTheRenderToolsWorkAreas) {
             "--vary x=3..7..2 --vary b=8,14 --h 3 --i 9 --passes 500 --cell-scale 1 --png s.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "cells: 6\n");
+    EXPECT_EQ(r.err, "");  // no progress bar on a file
     Png sheet = read_png(dir / "s.png");
     SheetGeometry g{1, 3, 1};
     ASSERT_EQ(sheet.w, 8u + 3 * 648 - 8 + 8);
@@ -948,6 +949,14 @@ TEST_F(Tools, AtlasSheetCarriesTheOptionsThatMakeItAgain) {
         EXPECT_EQ(slurp(dir / "again.png"), slurp(dir / "s.png")) << args;
         write("list.txt", "--x 5 --y 9 --tile 'a b' --passes 300 # Blanks\n--x 2 --cycle\n");
     }
+    // The file is the same however many processors make it (its bands are of fixed height).
+    for (const char* jobs : {"1", "3"}) {
+        const Result r = run("mustrina-atlas", std::string("--vary x=1..40 --cycle --cell-scale 1 "
+                                                           "--png j") +
+                                                   jobs + ".png --jobs " + jobs);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(slurp(dir / "j1.png"), slurp(dir / "j3.png"));
     // At scale 4 each pixel is the mean of 16 palette colours.
     ASSERT_EQ(run("mustrina-atlas", "--vary x=6 --png m.png").status, 0);
     ASSERT_EQ(run("mustrina-render", "--x 6 --raw c.raw").status, 0);
@@ -1090,6 +1099,16 @@ TEST_F(Tools, AtlasThatCannotWriteSaysSoInOneLine) {
         EXPECT_TRUE(one_line(r.err)) << args << ": " << r.err;
         EXPECT_EQ(r.out, "") << args;
     }
+}
+
+TEST_F(Tools, AtlasShowsItsProgressOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const Result r =
+        shell("script -qec '\"$BIN/mustrina-atlas\" --vary x=1..12 --cycle --png s.png' /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\rmustrina-atlas ["), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("] 12/12"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\033[Kcells: 12"), std::string::npos) << r.out;
 }
 
 TEST_F(Tools, AtlasStoppedByCtrlCLeavesNoFile) {
