@@ -27,6 +27,21 @@ hyperfine -N --warmup 2 --runs 10 \
   "$b/mustrina-render --cycle --x 1 --y 2 --raw $tmp/long.raw" \
   "$b/mustrina-replay $tmp/minute.txt"
 
+echo "== The atlas: an 8 x 8 atlas of full cycles on every processor ($(nproc)) and on one; the same"
+echo "   64 patterns as 64 runs of mustrina-render, for the atlas's cost a cell; an atlas of its"
+echo "   longest cell against mustrina-render of it"
+for y in 1 2 3 4 5 6 7 8; do
+  for x in 1 2 3 4 5 6 7 8; do
+    echo "$b/mustrina-render --cycle --x $x --y $y --raw $tmp/cell.raw >/dev/null"
+  done
+done > "$tmp/renders.sh"
+hyperfine -N --warmup 2 --runs 10 \
+  "$b/mustrina-atlas --vary x=1..8 --vary y=1..8 --cycle --png $tmp/atlas.png" \
+  "$b/mustrina-atlas --vary x=1..8 --vary y=1..8 --cycle --png $tmp/atlas.png --jobs 1" \
+  "bash $tmp/renders.sh" \
+  "$b/mustrina-atlas --vary x=1 --vary y=1 --cycle --png $tmp/one.png" \
+  "$b/mustrina-render --cycle --x 1 --y 1 --raw $tmp/cell.raw"
+
 echo "== Peak memory (maximum resident set size, kB)"
 for cmd in "$b/mustrina-render --cycle --x 1 --y 2 --raw $tmp/long.raw" "$b/mustrina-replay $tmp/minute.txt"; do
   /usr/bin/time -f "%M kB  $cmd" $cmd >/dev/null

@@ -7,10 +7,10 @@ seconds=${1:-60}
 scripts/packages.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMUSTRINA_FUZZ=ON \
   -DMUSTRINA_TESTS=OFF -DMUSTRINA_SDL=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_program fuzz_script fuzz_render_options
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_program fuzz_script fuzz_render_options fuzz_atlas_options
 mkdir -p build-fuzz/findings
 status=0
-for target in program script render_options; do
+for target in program script render_options atlas_options; do
   work=build-fuzz/corpus-$target
   rm -rf "$work" && mkdir -p "$work"
   echo "== fuzz_$target for ${seconds}s"

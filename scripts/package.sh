@@ -49,7 +49,7 @@ fi
 version=$(dpkg-deb -f "$deb" Version)
 unpacked=$out/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-for p in mustrina mustrina-render mustrina-replay; do
+for p in mustrina mustrina-render mustrina-replay mustrina-atlas; do
   got=$("$unpacked/usr/games/$p" --version)
   [ "$got" = "$p $version" ] || { echo "$p --version: '$got', package: $version" >&2; exit 1; }
 done

@@ -11,10 +11,12 @@ trap 'rm -rf "$dest"' EXIT
 DESTDIR="$dest" cmake --install "$build" --prefix /usr/local >/dev/null
 
 expected=(
+  "usr/local/$bindir/mustrina-atlas"
   "usr/local/$bindir/mustrina-render"
   "usr/local/$bindir/mustrina-replay"
   usr/local/share/applications/mustrina.desktop
   usr/local/share/icons/hicolor/128x128/apps/mustrina.png
+  usr/local/share/man/man1/mustrina-atlas.1
   usr/local/share/man/man1/mustrina-render.1
   usr/local/share/man/man1/mustrina-replay.1
   usr/local/share/man/man6/mustrina.6

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/files/image_files.h"
+#include "platform/font.h"
 #include "platform/screen.h"
 #include "support/gif_film.h"
 
@@ -961,4 +962,315 @@ TEST_F(Tools, ReplayRecordingsNameTheirLineWhenTheScriptIsWrong) {
         EXPECT_FALSE(fs::exists(dir / "a.gif"));
         EXPECT_EQ(files(), std::vector<std::string>{"s.txt"}) << c.script;
     }
+}
+
+// --- mustrina-atlas
+
+namespace {
+
+// Where the cells of a sheet stand: 8 pixels around the grid and between cells, a label of
+// `lines` text lines 4 pixels under each cell.
+struct SheetGeometry {
+    int scale, columns, lines;
+    int cell_w() const { return 640 / scale; }
+    int cell_h() const { return 384 / scale; }
+    int x(int k) const { return 8 + k % columns * (cell_w() + 8); }
+    int y(int k) const { return 8 + k / columns * (cell_h() + 4 + 16 * lines + 8); }
+};
+
+// The pixels of an indexed sheet at (x, y) .. (x + w, y + h), row by row.
+std::string region(const Png& png, int x, int y, int w, int h) {
+    std::string out;
+    for (int row = y; row < y + h; ++row)
+        out.append(
+            reinterpret_cast<const char*>(&png.pixels[static_cast<std::size_t>(row) * png.w + x]),
+            w);
+    return out;
+}
+
+// A text line in the program's 8 x 16 font: colour 15 on the sheet's colour 8.
+std::string text_pixels(const std::string& cp437_bytes, int width_chars) {
+    std::string out(16 * 8 * width_chars, char(8));
+    for (std::size_t k = 0; k < cp437_bytes.size(); ++k)
+        for (int row = 0; row < 16; ++row)
+            for (int bit = 0; bit < 8; ++bit)
+                if (mustrina::kFont8x16[static_cast<unsigned char>(cp437_bytes[k])][row] &
+                    (0x80 >> bit))
+                    out[row * 8 * width_chars + 8 * k + bit] = char(15);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Tools, AtlasCellsAtScaleOneAreTheRenderToolsWorkAreas) {
+    // A range with a step across, a list down.
+    Result r =
+        run("mustrina-atlas",
+            "--vary x=3..7..2 --vary b=8,14 --h 3 --i 9 --passes 500 --cell-scale 1 --png s.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cells: 6\n");
+    EXPECT_EQ(r.err, "");  // no progress bar on a file
+    Png sheet = read_png(dir / "s.png");
+    SheetGeometry g{1, 3, 1};
+    ASSERT_EQ(sheet.w, 8u + 3 * 648 - 8 + 8);
+    int k = 0;
+    for (const int b : {8, 14}) {
+        for (const int x : {3, 5, 7}) {
+            const std::string args = "--x " + std::to_string(x) + " --b " + std::to_string(b) +
+                                     " --h 3 --i 9 --passes 500 --raw c.raw";
+            ASSERT_EQ(run("mustrina-render", args).status, 0);
+            EXPECT_EQ(region(sheet, g.x(k), g.y(k), 640, 384),
+                      slurp(dir / "c.raw").substr(0, 640 * 384))
+                << args;
+            const std::string label = "X " + std::to_string(x) + " B " + std::to_string(b);
+            EXPECT_EQ(region(sheet, g.x(k), g.y(k) + 388, 640, 16), text_pixels(label, 80))
+                << label;
+            ++k;
+        }
+    }
+
+    // Recipes: a line with a tile text and a title, a picture's recipe, a comment, an empty line.
+    r = run("mustrina-render", "--x 11 --y 4 --colour-off --png pic.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string passes = r.out.substr(8, r.out.size() - 9);
+    write("list.txt",
+          "# two cells\n"
+          "--x 5 --y 9 --tile 'Abc☺#' --b 12 --s 12 --mirror --passes 777  # Tiled, mirrored\n"
+          "\n"
+          "pic.png\n");
+    r = run("mustrina-atlas", "--recipes list.txt --cell-scale 1 --png l.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    sheet = read_png(dir / "l.png");
+    g = {1, 2, 2};
+    ASSERT_EQ(run("mustrina-render",
+                  "--x 5 --y 9 --tile 'Abc☺#' --b 12 --s 12 --mirror --passes 777 --raw c.raw")
+                  .status,
+              0);
+    EXPECT_EQ(region(sheet, g.x(0), g.y(0), 640, 384), slurp(dir / "c.raw").substr(0, 640 * 384));
+    ASSERT_EQ(run("mustrina-render", "--from pic.png --raw c.raw").status, 0);
+    EXPECT_EQ(region(sheet, g.x(1), g.y(1), 640, 384), slurp(dir / "c.raw").substr(0, 640 * 384));
+    EXPECT_EQ(region(sheet, g.x(0), g.y(0) + 388, 640, 16), text_pixels("Tiled, mirrored", 80));
+    EXPECT_EQ(region(sheet, g.x(0), g.y(0) + 404, 640, 16),
+              text_pixels("X 5 Y 9 H 0 Abc\x01# A 14 B 12 S 12 mirror 777 passes", 80));
+    EXPECT_EQ(region(sheet, g.x(1), g.y(1) + 388, 640, 16),
+              text_pixels("X 11 Y 4 H 0 I 4 A 14 B 22 S 22 colour off " + passes + " passes", 80));
+    EXPECT_EQ(region(sheet, g.x(1), g.y(1) + 404, 640, 16), text_pixels("", 80));
+}
+
+TEST_F(Tools, AtlasSheetCarriesTheOptionsThatMakeItAgain) {
+    write("list.txt", "--x 5 --y 9 --tile 'a b' --passes 300 # Blanks\n--x 2 --cycle\n");
+    for (const char* args : {"--vary x=1..3 --vary y=4,2 --mirror --cycle --png s.png",
+                             "--recipes list.txt --cell-scale 3 --png s.png",
+                             "--vary passes=0..1000..250 --columns 2 --cell-scale 1 --png s.png"}) {
+        Result r = run("mustrina-atlas", args);
+        ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+        fs::remove(dir / "list.txt");  // the sheet holds its cells itself
+        r = run("mustrina-atlas", "--from s.png --png again.png");
+        ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+        EXPECT_EQ(slurp(dir / "again.png"), slurp(dir / "s.png")) << args;
+        write("list.txt", "--x 5 --y 9 --tile 'a b' --passes 300 # Blanks\n--x 2 --cycle\n");
+    }
+    // The file is the same however many processors make it (its bands are of fixed height).
+    for (const char* jobs : {"1", "3"}) {
+        const Result r = run("mustrina-atlas", std::string("--vary x=1..40 --cycle --cell-scale 1 "
+                                                           "--png j") +
+                                                   jobs + ".png --jobs " + jobs);
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(slurp(dir / "j1.png"), slurp(dir / "j3.png"));
+    // At scale 4 each pixel is the mean of 16 palette colours.
+    ASSERT_EQ(run("mustrina-atlas", "--vary x=6 --png m.png").status, 0);
+    ASSERT_EQ(run("mustrina-render", "--x 6 --raw c.raw").status, 0);
+    const std::string raw = slurp(dir / "c.raw");
+    std::FILE* f = std::fopen((dir / "m.png").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_stdio(&image, f));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    std::fclose(f);
+    EXPECT_EQ(image.width, 16u + 160u);
+    for (int cy = 0; cy < 96; cy += 7) {
+        for (int cx = 0; cx < 160; cx += 5) {
+            for (int ch = 0; ch < 3; ++ch) {
+                int sum = 0;
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 4; ++x)
+                        sum += mustrina::kPalette[raw[(cy * 4 + y) * 640 + cx * 4 + x]] >>
+                                   (16 - 8 * ch) &
+                               255;
+                ASSERT_EQ(rgb[((8 + cy) * image.width + 8 + cx) * 3 + ch], (sum + 8) / 16)
+                    << cx << "," << cy;
+            }
+        }
+    }
+}
+
+TEST_F(Tools, AtlasPageLinksPicturesThatRedrawAndTheWebEdition) {
+    write("list.txt",
+          "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 900 # Rosette <&>\n"
+          "--x 4 --y 7 --tile 'Zick☺Zack' --b 10 --s 12 --mirror --colour-off --cycle\n");
+    Result r =
+        run("mustrina-atlas", "--recipes list.txt --html 'my page.html' --web-url index.html");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = slurp(dir / "my page.html");
+    EXPECT_NE(page.find("Rosette &lt;&amp;&gt;"), std::string::npos);
+    std::vector<std::string> links, pictures, web;
+    for (const std::string attribute : {"href=\"", "src=\""}) {
+        for (std::size_t at = page.find(attribute); at != std::string::npos;
+             at = page.find(attribute, at + 1)) {
+            const std::size_t start = at + attribute.size();
+            std::string value = page.substr(start, page.find('"', start) - start);
+            for (std::size_t amp; (amp = value.find("&amp;")) != std::string::npos;)
+                value.erase(amp + 1, 4);
+            if (value.rfind("index.html#", 0) == 0)
+                web.push_back(value.substr(11));
+            else
+                (attribute == "src=\"" ? pictures : links).push_back(value);
+        }
+    }
+    ASSERT_EQ(links.size(), 2u);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(web, (std::vector<std::string>{
+                       "x=9&y=9&h=14&i=1&a=11&b=22&s=18",
+                       "x=4&y=7&h=0&tile=Zick%E2%98%BAZack&a=14&b=10&s=12&mirror=1&colour=0"}));
+    for (std::size_t k = 0; k < 2; ++k) {
+        // The page's addresses name files beside it (its folder's blank as %20).
+        const std::string small =
+            "my page-pictures/" + pictures[k].substr(pictures[k].find('/') + 1);
+        const std::string full = "my page-pictures/" + links[k].substr(links[k].find('/') + 1);
+        png_image thumbnail{};
+        thumbnail.version = PNG_IMAGE_VERSION;
+        EXPECT_TRUE(png_image_begin_read_from_file(&thumbnail, (dir / small).c_str())) << small;
+        EXPECT_EQ(thumbnail.width, 160u) << small;
+        png_image_free(&thumbnail);
+        const Png picture = read_png(dir / full);
+        ASSERT_EQ(picture.pixels.size(), 640u * 480u) << full;
+        ASSERT_EQ(run("mustrina-render", "--from '" + full + "' --raw again.raw").status, 0);
+        const std::string again = slurp(dir / "again.raw");
+        EXPECT_TRUE(
+            std::equal(again.begin(), again.end(), picture.pixels.begin(),
+                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; }))
+            << full;
+    }
+    EXPECT_EQ(links[0].substr(0, 20), "my%20page-pictures/0");
+}
+
+TEST_F(Tools, AtlasPageIsValidHtml) {
+    // html-validate comes with the web edition's test packages (npm ci in web/).
+    const fs::path validate = MUSTRINA_SOURCE_DIR "/web/node_modules/.bin/html-validate";
+    if (!fs::exists(validate)) GTEST_SKIP() << "html-validate is not installed (npm ci in web/)";
+    write("list.txt",
+          "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 # Rosette <&> \"quoted\"\n"
+          "--x 4 --y 7 --tile 'Zick☺Zack' --b 10 --s 12 --mirror --colour-off --cycle\n");
+    Result r = run("mustrina-atlas",
+                   "--recipes list.txt --html 'my page.html' --web-url 'index.html?a=1&b=2' "
+                   "--title 'Lace & more'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string command = "'";
+    command += validate.string();
+    command += "' 'my page.html'";
+    r = shell(command);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+TEST_F(Tools, AtlasRejectsBadInputWithOneLineNamingIt) {
+    write("bad.txt", "--x 5\n--x 6 --tile 'open\n");
+    write("range.txt", "--x 5 --y 41\n");
+    write("nopic.txt", "missing.png\n");
+    std::string many;
+    for (int k = 0; k < 4097; ++k) many += "--x " + std::to_string(k % 40 + 1) + "\n";
+    write("many.txt", many);
+    struct Case {
+        const char* args;
+        const char* names;
+    } cases[] = {
+        {"--vary x=0..12 --png o.png", "--vary x=0..12: --x: 0 is out of range"},
+        {"--vary b=8,14,23 --png o.png", "--vary b=8,14,23: --b: 23"},
+        {"--vary h=1..3..0 --png o.png", "--vary h=1..3..0"},
+        {"--vary x=1..40 --vary passes=0..102 --png o.png", "4120 cells"},
+        {"--recipes many.txt --png o.png", "many.txt line 4097"},
+        {"--recipes bad.txt --png o.png", "bad.txt line 2"},
+        {"--recipes range.txt --png o.png", "range.txt line 1: the recipe is not valid: --y"},
+        {"--recipes nopic.txt --png o.png", "missing.png"},
+        {"--recipes nosuch.txt --png o.png", "nosuch.txt"},
+        {"--vary x=1..3", "--png"},
+        {"--vary x=1..3 --x 2 --png o.png", "--x"},
+        {"--vary x=1,2 --frobnicate --png o.png", "frobnicate"},
+        {"--vary x=1,2 --cell-scale 9 --png o.png", "--cell-scale"},
+        {"--vary x=1,2 --jobs 0 --png o.png", "--jobs"},
+        {"--from list.txt --png o.png", "--from list.txt"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run("mustrina-atlas", c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(one_line(r.err)) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "o.png")) << c.args;
+    }
+}
+
+TEST_F(Tools, AtlasThatCannotWriteSaysSoInOneLine) {
+    for (const char* args : {"--vary x=1,2 --png /dev/full", "--vary x=1,2 --png missing/o.png",
+                             "--vary x=1,2 --html missing/o.html"}) {
+        const Result r = run("mustrina-atlas", args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_TRUE(one_line(r.err)) << args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args;
+    }
+}
+
+TEST_F(Tools, AtlasShowsItsProgressOnATerminal) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const Result r =
+        shell("script -qec '\"$BIN/mustrina-atlas\" --vary x=1..12 --cycle --png s.png' /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\rmustrina-atlas ["), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("] 12/12"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\033[Kcells: 12"), std::string::npos) << r.out;
+}
+
+TEST_F(Tools, AtlasStoppedByCtrlCLeavesNoFile) {
+    // Stopped once its first pictures are written; the sheet, the page and the pictures' folder
+    // are all left unwritten, and the pictures made so far are taken away.
+    const Result r = shell(
+        "\"$BIN/mustrina-atlas\" --vary x=1..40 --vary y=1..40 --cycle --mirror --jobs 2 "
+        "--png s.png --html p.html & pid=$!; "
+        "until ls .p-pictures.tmp-*/0*.png >/dev/null 2>&1; do sleep 0.05; done; "
+        "kill -INT $pid; wait $pid; echo $?");
+    EXPECT_EQ(r.out, "130\n") << r.err;
+    EXPECT_TRUE(files().empty()) << files().front();
+}
+
+TEST_F(Tools, TheGalleryHasItsTitlesAndTheReadmeShowsItsSheet) {
+    // docs/gallery.png is the sheet of docs/gallery.txt as the README says it is made.
+    std::istringstream list(slurp(MUSTRINA_SOURCE_DIR "/docs/gallery.txt"));
+    int cells = 0;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++cells;
+        EXPECT_NE(line.find(" # "), std::string::npos) << "no title: " << line;
+    }
+    EXPECT_GE(cells, 24);
+    const Result r = run("mustrina-atlas", "--recipes '" MUSTRINA_SOURCE_DIR
+                                           "/docs/gallery.txt' --columns 6 --png g.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cells: " + std::to_string(cells) + "\n");
+    const auto pixels = [](const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<unsigned char> rgb;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+        image.format = PNG_FORMAT_RGB;
+        rgb.resize(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+        return rgb;
+    };
+    const std::vector<unsigned char> made = pixels((dir / "g.png").string());
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(made == pixels(MUSTRINA_SOURCE_DIR "/docs/gallery.png"))
+        << "docs/gallery.png is not the sheet of docs/gallery.txt: remake it as its first lines "
+           "say";
 }

@@ -250,6 +250,8 @@ void resolve_pattern(const GivenOptions& g, RenderRequest& r) {
     r.cycle = g.cycle;
 }
 
+GivenOptions pattern_words(const std::vector<std::string>& words);
+
 // A recipe holds the pattern's options and nothing else.
 GivenOptions recipe_options(const std::string& path, const RecipeReader& read_recipe) {
     const std::string where = "--from " + path + ": ";
@@ -265,7 +267,19 @@ GivenOptions recipe_options(const std::string& path, const RecipeReader& read_re
     try {
         const std::vector<std::string> words = split_recipe(*text);
         if (words.empty()) throw RenderUsageError("it is empty");
-        g = collect(words);
+        g = pattern_words(words);
+    } catch (const std::invalid_argument& e) {
+        throw RenderUsageError(invalid + e.what());
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(invalid + e.what());
+    }
+    return g;
+}
+
+// Options that draw a pattern and nothing else, checked.
+GivenOptions pattern_words(const std::vector<std::string>& words) {
+    {
+        const GivenOptions g = collect(words);
         const std::pair<bool, const char*> outside[] = {
             {g.png.has_value(), "--png"},
             {g.raw.has_value(), "--raw"},
@@ -283,12 +297,8 @@ GivenOptions recipe_options(const std::string& path, const RecipeReader& read_re
             if (given) throw RenderUsageError(std::string(name) + " has no place in a recipe");
         RenderRequest check;
         resolve_pattern(g, check);
-    } catch (const std::invalid_argument& e) {
-        throw RenderUsageError(invalid + e.what());
-    } catch (const RenderUsageError& e) {
-        throw RenderUsageError(invalid + e.what());
+        return g;
     }
-    return g;
 }
 
 // The recipe's options under those of the command line. --i and --tile are one choice, and so
@@ -372,6 +382,16 @@ RenderRequest parse_render_options(const std::vector<std::string>& args,
     } catch (const RenderUsageError& e) {
         throw RenderUsageError(one_line(e.what()));
     }
+}
+
+RenderRequest parse_pattern_options(const std::vector<std::string>& words) {
+    RenderRequest r;
+    try {
+        resolve_pattern(pattern_words(words), r);
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(one_line(e.what()));
+    }
+    return r;
 }
 
 std::int64_t set_up_pattern(Program& program, const RenderRequest& r) {

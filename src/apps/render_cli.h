@@ -50,6 +50,11 @@ std::optional<std::string> read_recipe_file(const std::string& path);
 RenderRequest parse_render_options(const std::vector<std::string>& args,
                                    const RecipeReader& read_recipe = read_recipe_file);
 
+// The options that draw a pattern and nothing else, as a recipe holds them (no output, no
+// --from): for the tools that draw many patterns with this tool's options. Throws
+// RenderUsageError with a one-line message naming the option.
+RenderRequest parse_pattern_options(const std::vector<std::string>& words);
+
 // On a program just started (start_up, without the intro): the request's pattern set and its work
 // area redrawn, as the tool draws it. Returns the passes to run: --passes, one period for
 // --cycle, half of one otherwise.
