@@ -22,6 +22,7 @@ void Program::run() {
                     start_up();
                     if (options_.after_start_up) options_.after_start_up(*this);
                 }
+                activity_ = Activity::Passes;
                 if (entry != Entry::Loop) {
                     redraw_work_area();
                     ++redraws_;

@@ -65,6 +65,9 @@ std::string state_json(const ProgramState& st) {
     field("dir_x", number(st.dir_x));
     field("dir_y", number(st.dir_y));
     field("passes", std::to_string(st.passes));
+    // Counted as a picture's recipe counts them: the passes that stamped since the redraw.
+    field("pattern_passes",
+          std::to_string(st.drawn.drawn ? st.stamped - st.drawn.stamped_before : 0));
     return j + "}\n";
 }
 

@@ -93,26 +93,38 @@ void WebHost::yield_if_running_long() {
 
 bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
     pressed_ = false;
+    waiting_for_key_ = wake_on_key;
     for (;;) {
-        if (wake_on_key && pressed_) return true;
+        if (wake_on_key && pressed_) break;
+        if (in_delay_ && between_wanted_) break;
         const Ticks t = now();
         if (t >= deadline) {
             yield_if_running_long();
-            return wake_on_key && pressed_;
+            break;
         }
         Ticks until = std::min(deadline, t + kMaxSleep);
         if (sound_busy()) until = std::min(until, t + kAudioPump);
         yield(ms_from_ticks(until - t), wake_on_key);
     }
+    waiting_for_key_ = false;
+    return wake_on_key && pressed_;
 }
 
 void WebHost::delay(Ticks length) {
     const Ticks t = now();
     const Ticks due = schedule_.due(t, length);
+    in_delay_ = true;
     if (due - t >= kMinSleep)
         wait_until(due, false);
     else
         yield_if_running_long();
+    in_delay_ = false;
+    if (between_wanted_) {
+        between_wanted_ = false;
+        if (between_passes) between_passes();
+        // A new pattern keeps to its own tempo from now on, not to the old one's schedule.
+        schedule_ = PassSchedule{};
+    }
     schedule_.resumed(now());
 }
 
