@@ -1,11 +1,13 @@
-#include "apps/web_address.h"
+#include "pattern/web_address.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "panels/pattern_values.h"
 #include "platform/cp437.h"
+#include "platform/numeric.h"
 
 namespace mustrina {
 
@@ -51,20 +53,20 @@ std::string percent_encoded(std::string_view utf8) {
     return out;
 }
 
-// A whole number of at most three digits in lo..hi.
-std::optional<float> whole_number(std::string_view text, int lo, int hi) {
+// A whole number of at most three digits in the value's range.
+std::optional<float> whole_number(std::string_view text, const PatternValueRange& range) {
     if (text.empty() || text.size() > 3) return std::nullopt;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < lo || value > hi) return std::nullopt;
+    if (value < range.lo || value > range.hi) return std::nullopt;
     return static_cast<float>(value);
 }
 
-// Farbe I as the dialog may leave it: a number 0..15, with a fraction (".5") too.
-std::optional<float> fill_number(std::string_view text) {
+// Farbe I as the dialog may leave it: a number in its range, with a fraction (".5") too.
+std::optional<float> fill_number(std::string_view text, const PatternValueRange& range) {
     if (text.empty() || text.size() > 10) return std::nullopt;
     int points = 0, digits = 0;
     for (char c : text) {
@@ -77,7 +79,7 @@ std::optional<float> fill_number(std::string_view text) {
     }
     if (points > 1 || digits == 0) return std::nullopt;
     const float value = std::strtof(std::string(text).c_str(), nullptr);
-    if (!(value >= 0 && value <= 15)) return std::nullopt;
+    if (!(value >= range.lo && value <= range.hi)) return std::nullopt;
     return value;
 }
 
@@ -87,30 +89,19 @@ std::optional<bool> switch_value(std::string_view text) {
     return std::nullopt;
 }
 
-std::string number(float v) {
-    char buf[32];
-    if (std::floor(v) == v)
-        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
-    else
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
+// As the recipe writes it, so that what is written reads back (a fraction of Farbe I too).
+std::string number(float v) { return exact_number_text(v); }
+
+// Where each value of the table goes in an address.
+std::optional<float> PatternAddress::*address_field(std::string_view name) {
+    constexpr std::pair<std::string_view, std::optional<float> PatternAddress::*> fields[] = {
+        {"x", &PatternAddress::x}, {"y", &PatternAddress::y}, {"h", &PatternAddress::h},
+        {"i", &PatternAddress::i}, {"a", &PatternAddress::a}, {"b", &PatternAddress::b},
+        {"s", &PatternAddress::s}};
+    for (const auto& [field_name, field] : fields)
+        if (field_name == name) return field;
+    return nullptr;
 }
-
-struct NumberField {
-    std::string_view name;
-    std::optional<float> PatternAddress::*field;
-    int lo, hi;
-};
-
-// The ranges of the dialog's fields; Segment is also held to at most Ballgr.
-constexpr NumberField kNumbers[] = {
-    {"x", &PatternAddress::x, 1, 40}, {"y", &PatternAddress::y, 1, 40},
-    {"h", &PatternAddress::h, 0, 20}, {"a", &PatternAddress::a, 1, 15},
-    {"b", &PatternAddress::b, 5, 22}, {"s", &PatternAddress::s, 1, 22},
-};
-
-constexpr int kFillLo = 0, kFillHi = 15;
-constexpr std::size_t kTileMin = 3, kTileMax = 12;
 
 // A whole number as typed (a sign and digits, at most nine of them).
 std::optional<long> typed_number(std::string_view text) {
@@ -124,37 +115,44 @@ std::optional<long> typed_number(std::string_view text) {
     return text[0] == '-' ? -value : value;
 }
 
+// Farbe I read as the dialog reads an entry of one or two characters: a number where it begins
+// with one, else 0; then held to its range.
+float fill_entry(const std::string& text) {
+    const PatternValueRange& range = pattern_value_range("i");
+    const float v = std::strtof(text.c_str(), nullptr);
+    return std::clamp(std::isfinite(v) ? v : 0.0f, range.lo, range.hi);
+}
+
 std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
                                      const std::string& value);
 
 // Reads one name=value pair into p with the dialog's corrections; the reason when it is ignored.
+// Segment's bound of Ballgr. is applied once all are read.
 std::optional<std::string> read_corrected_pair(PatternAddress& p, std::string_view name,
                                                const std::string& value) {
-    for (const NumberField& f : kNumbers) {
-        if (name != f.name) continue;
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        if (name != range.name) continue;
+        if (!range.whole) {
+            if (value.empty()) return "it takes a number " + range_text(range);
+            p.*address_field(range.name) = fill_entry(value);
+            return std::nullopt;
+        }
         const auto v = typed_number(value);
-        if (!v) return std::string("it takes a whole number");
-        p.*(f.field) = static_cast<float>(std::clamp<long>(*v, f.lo, f.hi));
-        return std::nullopt;
-    }
-    if (name == "i") {
-        if (value.empty()) return std::string("it takes a number");
-        const float v = std::strtof(value.c_str(), nullptr);
-        p.i = std::clamp(std::isfinite(v) ? v : 0.0f, float{kFillLo}, float{kFillHi});
+        if (!v) return "it takes a whole number " + range_text(range);
+        p.*address_field(range.name) = std::clamp(static_cast<float>(*v), range.lo, range.hi);
         return std::nullopt;
     }
     if (name == "tile") {
         if (value.empty()) return std::nullopt;  // no tile text: Farbe I fills the ball
         const auto bytes = utf8_to_cp437(value);
         if (!bytes) return std::string("it takes characters of code page 437");
-        if (bytes->size() < kTileMin) {
-            // One or two characters are Farbe I, read as a number as the dialog reads them.
-            const float v = std::strtof(bytes->c_str(), nullptr);
-            p.i = std::clamp(std::isfinite(v) ? v : 0.0f, float{kFillLo}, float{kFillHi});
+        if (bytes->size() < kTileTextMin) {
+            // One or two characters are Farbe I, as the dialog reads them.
+            p.i = fill_entry(*bytes);
             p.tile.reset();
             return std::nullopt;
         }
-        p.tile = bytes->substr(0, kTileMax);
+        p.tile = bytes->substr(0, kTileTextMax);
         return std::nullopt;
     }
     return read_pair(p, name, value);
@@ -163,26 +161,22 @@ std::optional<std::string> read_corrected_pair(PatternAddress& p, std::string_vi
 // Reads one name=value pair into p; the reason when it is ignored.
 std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
                                      const std::string& value) {
-    for (const NumberField& f : kNumbers) {
-        if (name != f.name) continue;
-        const auto v = whole_number(value, f.lo, f.hi);
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        if (name != range.name) continue;
+        const auto v = range.whole ? whole_number(value, range) : fill_number(value, range);
         if (!v)
-            return "it takes a whole number " + std::to_string(f.lo) + ".." + std::to_string(f.hi);
-        p.*(f.field) = v;
-        return std::nullopt;
-    }
-    if (name == "i") {
-        const auto v = fill_number(value);
-        if (!v) return "it takes a number 0..15";
-        p.i = v;
+            return (range.whole ? "it takes a whole number " : "it takes a number ") +
+                   range_text(range);
+        p.*address_field(range.name) = v;
         return std::nullopt;
     }
     if (name == "tile") {
+        const std::string takes = "it takes " + std::to_string(kTileTextMin) + ".." +
+                                  std::to_string(kTileTextMax) + " characters of code page 437";
         const auto bytes = utf8_to_cp437(value);
-        if (!bytes) return "it takes 3..12 characters of code page 437";
-        if (bytes->size() < 3 || bytes->size() > 12)
-            return "it takes 3..12 characters of code page 437, not " +
-                   std::to_string(bytes->size());
+        if (!bytes) return takes;
+        if (bytes->size() < kTileTextMin || bytes->size() > kTileTextMax)
+            return takes + ", not " + std::to_string(bytes->size());
         p.tile = *bytes;
         return std::nullopt;
     }
@@ -270,9 +264,13 @@ PatternAddress read_explorer_values(std::string_view fragment) {
         if (const auto why = read_corrected_pair(p, *name, *value))
             p.ignored.push_back("'" + shown + "' ignored: " + *why);
     }
-    // Segment after Ballgr., as the dialog asks them: first not above Ballgr.
-    if (p.s && p.b && *p.s > *p.b) p.s = p.b;
-    if (p.s) p.s = std::clamp(*p.s, 1.0f, 22.0f);
+    // Segment after Ballgr., as the dialog asks them: first not above Ballgr., then its range.
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        std::optional<float>& v = p.*address_field(range.name);
+        if (!v || !range.at_most_b) continue;
+        if (p.b && *v > *p.b) v = p.b;
+        v = std::clamp(*v, range.lo, range.hi);
+    }
     return p;
 }
 
@@ -288,9 +286,9 @@ std::string value_ranges_json() {
         out += std::to_string(hi);
         out += ']';
     };
-    for (const NumberField& f : kNumbers) range(f.name, f.lo, f.hi);
-    range("i", kFillLo, kFillHi);
-    range("tile", static_cast<long>(kTileMin), static_cast<long>(kTileMax));
+    for (const PatternValueRange& r : kPatternValueRanges)
+        range(r.name, static_cast<long>(r.lo), static_cast<long>(r.hi));
+    range("tile", static_cast<long>(kTileTextMin), static_cast<long>(kTileTextMax));
     return out + "}";
 }
 
