@@ -51,6 +51,10 @@
   function onAnimationFrame() {
     frameWanted = false;
     drawScreen(framePixels);
+    if (wakeAfterFrame) {
+      wakeChannel.port2.postMessage(wakeAfterFrame);
+      wakeAfterFrame = 0;
+    }
   }
 
   // A narrow or portrait page puts the screen across its whole width, the rest below it.
@@ -104,10 +108,26 @@
     s.wakeUp();
   };
 
+  // A negative time: until the next frame has been drawn (or a little longer where the browser
+  // draws no frames, in a hidden tab).
+  let wakeAfterFrame = 0;
   function sleep(ms, wakeOnKey, wakeUp) {
     const id = ++sleepCount;
     sleeping = { id: id, wakeOnKey: wakeOnKey, wakeUp: wakeUp };
-    if (ms <= 0) {
+    if (ms < 0) {
+      wakeAfterFrame = id;
+      if (!frameWanted) {
+        requestAnimationFrame(() => {
+          if (wakeAfterFrame !== id) return;
+          wakeAfterFrame = 0;
+          wakeChannel.port2.postMessage(id);
+        });
+      }
+      sleepTimer = setTimeout(() => {
+        sleepTimer = null;
+        wakeChannel.port2.postMessage(id);
+      }, 100);
+    } else if (ms === 0) {
       wakeChannel.port2.postMessage(id);
     } else {
       sleepTimer = setTimeout(() => {

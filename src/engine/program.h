@@ -75,11 +75,12 @@ public:
     void colour_switch();
 
     // --- The pieces, public for the tools and the tests.
-    void start_up();              // defaults, intro, clear, the first sprite
-    void redraw_work_area();      // clears the pattern, status rows, legend; ball to (0,0)
-    void build_ball_sprite();     // the sample ball and the sprite from the current values
-    LoopAction animation_pass();  // one pass: steps, stamps, delay, key
-    void step_and_stamp();        // the bounce steps (with clicks) and the stamps of one pass
+    void start_up();                   // defaults, intro, clear, the first sprite
+    void redraw_work_area();           // clears the pattern, status rows, legend; ball to (0,0)
+    void build_ball_sprite();          // the sample ball and the sprite from the current values
+    LoopAction animation_pass();       // one pass: steps, stamps, delay, key
+    LoopAction passes_until_action();  // passes until one answers other than Continue
+    void step_and_stamp();             // the bounce steps (with clicks) and the stamps of one pass
     LoopAction dispatch_key(const KeyString& key);
     void play_effect(int number);
 

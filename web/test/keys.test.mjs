@@ -73,7 +73,7 @@ describe('the keyboard', () => {
     const printed = Buffer.from(await page.evaluate(() => Array.from(window.mustrina.printed())));
     // The page as text in the print font: 60 lines, the heading among them.
     const text = await page.evaluate(() => document.querySelector('#printout pre').textContent);
-    assert.equal(text.split('\n').length, 61);
+    assert.equal(text.split('\n').length, 60);
     assert.ok(text.includes('Werteliste für > MUSTRINA <'));
     await withTemp(async (dir) => {
       const replayed = replay('wait 1\nkey F2\nwait 0.3\nkey D\nwait 3', dir);

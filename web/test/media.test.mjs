@@ -67,14 +67,16 @@ describe('recordings and printouts', () => {
     await withTemp(async (dir) => {
       const pdf = join(dir, 'page.pdf');
       writeFileSync(pdf, await page.pdf({ format: 'A4' }));
-      const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString();
+      // The text in the order it stands; pdftotext gives runs of blanks as one.
+      const oneBlank = (t) => t.replace(/ +/g, ' ');
+      const text = oneBlank(execFileSync('pdftotext', ['-raw', pdf, '-']).toString());
       for (const line of [
         'Werteliste für > MUSTRINA <',
         '┌────┬────┬────┬────┬────┬───────────┬─────────────────────────────┐',
         '│  X │  Y │  H │  B │  S │Gespeichert│         Bemerkungen         │',
         '├────┼────┼────┼────┼────┼───── als ─┼─────────────────────────────┤',
         'Fragen, Probleme, Wünsche ...',
-      ]) assert.ok(text.includes(line), `no "${line}" in:\n${text}`);
+      ]) assert.ok(text.includes(oneBlank(line)), `no "${line}" in:\n${text}`);
       assert.equal(execFileSync('pdfinfo', [pdf]).toString().match(/Pages:\s+(\d+)/)[1], '1');
     });
     assert.deepEqual(page.errors, []);

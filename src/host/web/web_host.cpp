@@ -29,6 +29,8 @@ constexpr Ticks kMillisecond = kTicksPerSecond / 1000;
 // A rest of the tempo delay shorter than this is not slept: the browser's timers are not that
 // fine, so the pass runs early and the schedule gives the time back on a later pass.
 constexpr Ticks kMinSleep = 2 * kMillisecond;
+// A yield that lasts until the page has drawn its next frame (web_host_sleep's negative time).
+constexpr double kUntilFrame = -1;
 // The program never keeps the page's thread longer than this, however much it has to catch up.
 constexpr Ticks kMaxRun = 8 * kMillisecond;
 // Waits end at least this often, so that a wait with no time limit never overflows a timer.
@@ -79,6 +81,7 @@ std::int64_t WebHost::time_of_day_hundredths() {
 // --- Waiting.
 
 void WebHost::yield(double ms, bool wake_on_key) {
+    key_since_yield_ = false;
     offer_frame();
     pump_audio();
     if (on_yield) on_yield();
@@ -113,19 +116,32 @@ bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
 void WebHost::delay(Ticks length) {
     const Ticks t = now();
     const Ticks due = schedule_.due(t, length);
+    // The clock is read once a pass where it can be: at tempo 2 a pass is 20 us, and every
+    // reading of the browser's clock is work that the schedule adds to the pass.
+    Ticks resumed = t;
     in_delay_ = true;
-    if (due - t >= kMinSleep)
+    if (key_taken()) {
+        // The program has just acted on a key: its effect is shown at the coming frame, not
+        // after the rest of a run of passes.
+        yield(kUntilFrame, false);
+        if (due - now() >= kMinSleep) wait_until(due, false);
+        resumed = now();
+    } else if (due - t >= kMinSleep) {
         wait_until(due, false);
-    else
-        yield_if_running_long();
+        resumed = now();
+    } else if (t - last_yield_ >= kMaxRun) {
+        yield(0, false);
+        resumed = now();
+    }
     in_delay_ = false;
     if (between_wanted_) {
         between_wanted_ = false;
         if (between_passes) between_passes();
         // A new pattern keeps to its own tempo from now on, not to the old one's schedule.
         schedule_ = PassSchedule{};
+        resumed = now();
     }
-    schedule_.resumed(now());
+    schedule_.resumed(resumed);
 }
 
 // --- Keys.
@@ -134,7 +150,10 @@ void WebHost::queue_key(const KeyString& key) {
     if (key.empty()) return;
     if (keys_) keys_->push(key);  // beyond the queue's capacity the key is lost, as on the PC
     pressed_ = true;
+    key_since_yield_ = true;
 }
+
+bool WebHost::key_taken() const { return key_since_yield_ && keys_ && keys_->empty(); }
 
 WebKeyResult WebHost::key_down(std::string_view code, std::string_view key, WebKeyModifiers mods,
                                bool repeat) {

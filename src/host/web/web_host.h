@@ -80,6 +80,8 @@ private:
     // Gives the page its thread for up to `ms` milliseconds (0: only to let it run its tasks).
     void yield(double ms, bool wake_on_key);
     void yield_if_running_long();
+    // A key was queued since the last yield and the program has taken it (and so acted on it).
+    bool key_taken() const;
     void offer_frame();
     // Renders the stream as far as the audio clock has come.
     void pump_audio();
@@ -92,6 +94,7 @@ private:
     bool in_delay_ = false;
     bool between_wanted_ = false;
     bool waiting_for_key_ = false;
+    bool key_since_yield_ = false;
     double start_ms_ = 0;
     Ticks last_yield_ = 0;
     std::uint64_t offered_generation_ = ~std::uint64_t{0};
