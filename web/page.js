@@ -137,8 +137,17 @@
     }
   }
 
+  // A key wakes the program at once, inside the key's own event: the browser may run a frame
+  // before the messages queued behind an input event, and the key's effect should be in it.
   function wakeForKey() {
-    if (sleeping && sleeping.wakeOnKey) wakeChannel.port2.postMessage(sleeping.id);
+    if (!sleeping || !sleeping.wakeOnKey) return;
+    const s = sleeping;
+    sleeping = null;
+    if (sleepTimer !== null) {
+      clearTimeout(sleepTimer);
+      sleepTimer = null;
+    }
+    s.wakeUp();
   }
 
   // Something besides a key asks the program to look (a pattern to start between passes).

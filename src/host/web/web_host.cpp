@@ -29,6 +29,9 @@ constexpr Ticks kMillisecond = kTicksPerSecond / 1000;
 // A rest of the tempo delay shorter than this is not slept: the browser's timers are not that
 // fine, so the pass runs early and the schedule gives the time back on a later pass.
 constexpr Ticks kMinSleep = 2 * kMillisecond;
+// Less work than this in a pass is the host's own, not the program's: the browser's clock moves
+// in steps of up to 100 us, so a pass of a microsecond now and then reads as 100 us of work.
+constexpr Ticks kHostWork = kMillisecond;
 // A yield that lasts until the page has drawn its next frame (web_host_sleep's negative time).
 constexpr double kUntilFrame = -1;
 // The program never keeps the page's thread longer than this, however much it has to catch up.
@@ -99,7 +102,10 @@ bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
     waiting_for_key_ = wake_on_key;
     for (;;) {
         if (wake_on_key && pressed_) break;
-        if (in_delay_ && between_wanted_) break;
+        // The tempo delay ends early for a key or a pattern to start: the pass's look at the
+        // keyboard comes at once, the same pass as after the whole delay, and the schedule of
+        // the passes after it stays as it was.
+        if (in_delay_ && (pressed_ || between_wanted_)) break;
         const Ticks t = now();
         if (t >= deadline) {
             yield_if_running_long();
@@ -107,7 +113,7 @@ bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
         }
         Ticks until = std::min(deadline, t + kMaxSleep);
         if (sound_busy()) until = std::min(until, t + kAudioPump);
-        yield(ms_from_ticks(until - t), wake_on_key);
+        yield(ms_from_ticks(until - t), wake_on_key || in_delay_);
     }
     waiting_for_key_ = false;
     return wake_on_key && pressed_;
@@ -115,7 +121,11 @@ bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
 
 void WebHost::delay(Ticks length) {
     const Ticks t = now();
-    const Ticks due = schedule_.due(t, length);
+    // The schedule adds the time that the pass worked to its delay, as a click's tones lengthen
+    // a pass on the PC. What a pass without a wait takes here is the host's own overhead (about
+    // a microsecond, against the 20 us of a pass at tempo 2), and is not added.
+    const Ticks worked = t - resumed_at_;
+    const Ticks due = schedule_.due(worked < kHostWork ? resumed_at_ : t, length);
     // The clock is read once a pass where it can be: at tempo 2 a pass is 20 us, and every
     // reading of the browser's clock is work that the schedule adds to the pass.
     Ticks resumed = t;
@@ -141,6 +151,7 @@ void WebHost::delay(Ticks length) {
         schedule_ = PassSchedule{};
         resumed = now();
     }
+    resumed_at_ = resumed;
     schedule_.resumed(resumed);
 }
 

@@ -99,6 +99,7 @@ private:
     Ticks last_yield_ = 0;
     std::uint64_t offered_generation_ = ~std::uint64_t{0};
     PassSchedule schedule_;
+    Ticks resumed_at_ = 0;  // when the last tempo delay ended
 
     // --- The audio stream, once the page has an audio output.
     int rate_ = 0;
