@@ -51,9 +51,9 @@ async function keyToScreen(page) {
       const probe = { key: null, shown: null, hidden: window.mustrina.state().menu_hidden };
       window.keyProbe = probe;
       document.addEventListener('keydown', (e) => { probe.key = e.timeStamp; }, { capture: true, once: true });
-      const look = (t) => {
+      const look = () => {
         if (probe.key !== null && window.mustrina.state().menu_hidden !== probe.hidden) {
-          probe.shown = t;
+          probe.shown = performance.now();
           return;
         }
         requestAnimationFrame(look);
