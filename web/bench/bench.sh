@@ -7,7 +7,7 @@ cmake --build build-web/native -j"$(nproc)" --target mustrina-render mustrina_en
 # The stamping benchmark natively, with the flags of the native Release build.
 mkdir -p build-web/bench-native
 lib=build-web/native
-g++ -std=c++20 -O3 -DNDEBUG -Isrc web/bench/stamp_bench.cpp src/host/headless_host.cpp \
+g++ -std=c++20 -O3 -DNDEBUG -Isrc web/bench/stamp_bench.cpp src/host/headless/headless_host.cpp \
   src/host/device_wait.cpp $lib/libmustrina_engine.a $lib/libmustrina_extras.a \
   $lib/libmustrina_panels.a $lib/libmustrina_platform.a $lib/libmustrina_cp437.a \
   -o build-web/bench-native/stamp_bench
