@@ -660,6 +660,7 @@ registerProcessor('mustrina-tones', MustrinaTones);
   // plays it, into one WebM.
   const recordButton = document.getElementById('record');
   let recording = null;
+  let recorded = null;  // when the last recording started and stopped
 
   function recordingTime() {
     const s = Math.floor((performance.now() - recording.started) / 1000);
@@ -695,6 +696,7 @@ registerProcessor('mustrina-tones', MustrinaTones);
     // The canvas gives a frame when it is drawn: one now, so the video starts with the screen.
     drawScreen(_web_screen());
     recorder.start(1000);
+    recorded = { started: performance.now(), stopped: null };
     recordButton.setAttribute('aria-pressed', 'true');
     recordButton.textContent = 'stop recording';
     status.textContent = '\u25cf recording 0:00';
@@ -705,6 +707,7 @@ registerProcessor('mustrina-tones', MustrinaTones);
     recording = null;
     clearInterval(r.clock);
     r.recorder.stop();
+    recorded.stopped = performance.now();
     if (audio && audio.record) audio.node.disconnect(audio.record);
     recordButton.setAttribute('aria-pressed', 'false');
     recordButton.textContent = 'record';
@@ -786,6 +789,8 @@ registerProcessor('mustrina-tones', MustrinaTones);
     sound: () => ({ rate: audio ? audio.rate : 0, audible: audibleSamples }),
     running: () => running,
     ended: () => hasEnded,
+    // When the last recording started and stopped (milliseconds since the page was opened).
+    recorded: () => recorded,
     // What the program does: "start-up", "intro", "passes", "dialog" or "key wait".
     activity: () => ['start-up', 'intro', 'passes', 'dialog', 'key wait'][_web_activity()],
     // When the last pattern asked for by the controls or the address was asked for, and when

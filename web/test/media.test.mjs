@@ -38,10 +38,8 @@ describe('recordings and printouts', () => {
       await waitFor(() => page.evaluate(() =>
         document.querySelector('button[name=record]').getAttribute('aria-pressed') === 'true'),
       5000, 'the recording to start');
-      const startedAt = await page.evaluate(() => performance.now());
       assert.match(await page.evaluate(() => document.getElementById('status').textContent), /recording/);
       await sleep(3000);
-      const stoppedAt = await page.evaluate(() => performance.now());
       await page.click('button[name=record]');
       const name = await waitFor(() => readdirSync(dir).find((f) => f.endsWith('.webm')),
         15000, 'the saved recording');
@@ -50,7 +48,9 @@ describe('recordings and printouts', () => {
       assert.deepEqual(info.streams.map((s) => s.codec_type).sort(), ['audio', 'video']);
       // The recording's length is where its last packet ends.
       const end = Math.max(...info.packets.map((p) => Number(p.pts_time) + Number(p.duration_time || 0)));
-      const recorded = (stoppedAt - startedAt) / 1000;
+      const times = await page.evaluate(() => window.mustrina.recorded());
+      const recorded = (times.stopped - times.started) / 1000;
+      assert.ok(recorded >= 3, `recorded for ${recorded} s`);
       assert.ok(Math.abs(end - recorded) <= 0.1 * recorded, `${end} s of video for ${recorded} s recorded`);
       await cdp.detach();
     });
