@@ -87,6 +87,11 @@ describe('the pattern\'s controls', () => {
       assert.ok(names.buttons.includes(b), `no button ${b}`);
     assert.deepEqual(names.ranges, [[1, 40], [5, 22], [1, 22]]);
     assert.ok(names.gallery, 'no link to the gallery');
+    // On a desktop the program's keys are there when asked for.
+    const barShown = () => page.evaluate(() => !document.getElementById('keys').hidden);
+    assert.equal(await barShown(), false);
+    await page.click('button[name=keys]');
+    assert.equal(await barShown(), true);
 
     await page.keyboard.press('F2');
     await waitFor(async () => (await state(page)).passes > 0, 5000, 'the first pass');
