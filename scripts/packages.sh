@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a job needs are installed. As root it installs what is
 # missing with apt-get; otherwise it prints the exact command to run and stops.
-# Usage: scripts/packages.sh build|test|bench|fuzz|format|package|web
+# Usage: scripts/packages.sh build|test|bench|fuzz|format|package|web|webtest
 set -euo pipefail
 
 build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libsdl2-dev libgif-dev
@@ -15,9 +15,13 @@ case "${1:-build}" in
   format) wanted=(clang-format git) ;;
   # The Debian packaging tools; the build dependencies come from debian/control.
   package) wanted=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
-  # The web edition and its browser tests; the native tools make its font and icon.
-  web) wanted=("${build[@]}" emscripten nodejs npm chromium) ;;
-  *) echo "usage: $0 build|test|bench|fuzz|format|package|web" >&2; exit 2 ;;
+  # The web edition and its browser tests; the native tools make its font and icon, fontTools
+  # the printout's web font (WOFF2 needs brotli).
+  web) wanted=("${build[@]}" emscripten nodejs npm chromium python3 python3-fonttools python3-brotli) ;;
+  # The browser tests also read recordings (ffprobe) and printed PDFs (pdftotext).
+  webtest) wanted=("${build[@]}" emscripten nodejs npm chromium python3 python3-fonttools
+                   python3-brotli ffmpeg poppler-utils) ;;
+  *) echo "usage: $0 build|test|bench|fuzz|format|package|web|webtest" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,6 +2,7 @@
 // (the same codes as the window's keyboard gives) and the pattern in the page's address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,66 @@ TEST(WebAddress, WritesTheStateAndReadsItBack) {
     EXPECT_EQ(st.saved_i, 3);
     EXPECT_EQ(st.saved_a, 5);
     EXPECT_EQ(st.colour_off, 1);
+}
+
+TEST(WebAddress, ExplorerValuesAreCorrectedAsTheDialogCorrectsThem) {
+    struct Case {
+        const char* fragment;
+        const char* written;  // as the pattern to start writes it
+    };
+    const Case cases[] = {
+        {"x=55&y=0&h=21&i=3&a=0&b=4&s=9", "x=40&y=1&h=20&i=3&a=1&b=5&s=5"},
+        {"x=-3&y=40&h=0&i=99&a=16&b=10&s=0", "x=1&y=40&h=0&i=15&a=15&b=10&s=1"},
+        // Segment above Ballgr. comes down to it; above 22 to 22 first.
+        {"x=1&y=1&h=0&i=0&a=1&b=22&s=30", "x=1&y=1&h=0&i=0&a=1&b=22&s=22"},
+        // A tile text is cut to 12 characters; one of one or two characters is Farbe I.
+        {"x=1&y=1&h=0&tile=abcdefghijklmn&a=1&b=22&s=3",
+         "x=1&y=1&h=0&tile=abcdefghijkl&a=1&b=22&s=3"},
+        {"x=1&y=1&h=0&i=4&tile=12&a=1&b=22&s=3", "x=1&y=1&h=0&i=12&a=1&b=22&s=3"},
+        {"x=1&y=1&h=0&i=4&tile=&a=1&b=22&s=3&mirror=1&colour=0",
+         "x=1&y=1&h=0&i=4&a=1&b=22&s=3&mirror=1&colour=0"},
+    };
+    HeadlessHost host;
+    Machine machine(host);
+    Program program(machine, ProgramOptions{.intro = false});
+    program.start_up();
+    for (const Case& c : cases) {
+        const PatternAddress p = read_explorer_values(c.fragment);
+        EXPECT_TRUE(p.ignored.empty()) << c.fragment;
+        EXPECT_EQ(pattern_address(pattern_setup(program, p)), c.written) << c.fragment;
+    }
+    EXPECT_EQ(read_explorer_values("x=ab&y=3").ignored.size(), 1u);
+}
+
+TEST(WebAddress, APatternStartedBetweenPassesEqualsOneStartedAfterStartUp) {
+    // A running program with a tile text, the mirror and the colour switch off...
+    HeadlessHost host;
+    Machine machine(host);
+    Program running(machine, ProgramOptions{.intro = false});
+    running.start_up();
+    start_pattern(running,
+                  pattern_setup(running, read_pattern_address("tile=abc&a=3&mirror=1&colour=0")));
+    running.redraw_work_area();
+    run_passes(running, 50);
+    // ...given a pattern of plain colours with the switch on.
+    const char* fragment = "x=9&y=7&h=3&i=2&a=11&b=20&s=12";
+    start_pattern_between_passes(running, read_pattern_address(fragment));
+    run_passes(running, 300);
+
+    HeadlessHost host2;
+    Machine machine2(host2);
+    Program fresh(machine2, ProgramOptions{.intro = false});
+    fresh.start_up();
+    start_pattern(fresh, pattern_setup(fresh, read_pattern_address(fragment)));
+    fresh.redraw_work_area();
+    run_passes(fresh, 300);
+
+    EXPECT_EQ(pattern_address(running.state()), fragment);
+    EXPECT_EQ(running.state().saved_i, 2);
+    EXPECT_EQ(running.state().stamped - running.state().drawn.stamped_before, 300);
+    const std::size_t work_area = 640 * 384;
+    EXPECT_TRUE(std::equal(machine.screen.pixels(), machine.screen.pixels() + work_area,
+                           machine2.screen.pixels()));
 }
 
 }  // namespace

@@ -40,8 +40,16 @@ mergeInto(LibraryManager.library, {
     return ptr;
   },
 
-  web_page_set_address: function (fragment) {
-    Module.page.setAddress(UTF8ToString(fragment));
+  web_page_set_address: function (fragment, push) {
+    Module.page.setAddress(UTF8ToString(fragment), push !== 0);
+  },
+
+  web_page_pattern_started: function () {
+    Module.page.patternStarted();
+  },
+
+  web_page_show_values: function (fragment) {
+    Module.page.showValues(UTF8ToString(fragment));
   },
 
   web_page_ended: function (error) {

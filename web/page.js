@@ -1,7 +1,8 @@
 // The page around the program (compiled into mustrina.js ahead of Emscripten's runtime): the
-// canvas scaled by whole numbers, the keyboard with its focus rule, the audio output that plays
-// the host's stream on the audio clock, the waits, the printout, the address, the buttons, the
-// end page and window.mustrina for tests and curious users.
+// canvas scaled to the page, the keyboard with its focus rule, the on-screen keys and the tap,
+// the audio output that plays the host's stream on the audio clock, the waits, the printout,
+// the address and its history, the pattern's controls, the recorder, the buttons, the end page
+// and window.mustrina for tests and curious users.
 (function () {
   'use strict';
 
@@ -44,24 +45,39 @@
     for (let i = 0; i < PIXELS; ++i) rgba[i] = colours[src[i] & 15];
     context.putImageData(image, 0, 0);
     if (firstFrameAt === null) firstFrameAt = performance.now();
+    if (patternStarted && patternFrameAt === null) patternFrameAt = performance.now();
   }
 
   function onAnimationFrame() {
     frameWanted = false;
     drawScreen(framePixels);
+    if (wakeAfterFrame) {
+      wakeChannel.port2.postMessage(wakeAfterFrame);
+      wakeAfterFrame = 0;
+    }
   }
 
+  // A narrow or portrait page puts the screen across its whole width, the rest below it.
+  const narrow = window.matchMedia('(max-width: 760px), (orientation: portrait)');
+
   function fit() {
-    // Whole device pixels per screen pixel, so the pixels stay sharp; black around it.
+    // The largest whole number of device pixels per screen pixel that fits, so the pixels stay
+    // sharp, as long as that shows the screen at its own size at least; where the room is
+    // smaller (a phone), the whole room within 5 %, the pixels kept square-edged.
     const ratio = window.devicePixelRatio || 1;
-    const w = stage.clientWidth * ratio;
-    const h = stage.clientHeight * ratio;
-    const scale = Math.max(1, Math.floor(Math.min(w / WIDTH, h / HEIGHT)));
-    canvas.style.width = (WIDTH * scale) / ratio + 'px';
-    canvas.style.height = (HEIGHT * scale) / ratio + 'px';
+    const full = document.fullscreenElement === stage;
+    const w = full ? window.innerWidth : stage.clientWidth;
+    const h = full ? window.innerHeight : stage.clientHeight;
+    const room = narrow.matches && !full ? w / WIDTH : Math.min(w / WIDTH, h / HEIGHT);
+    const whole = Math.floor(room * ratio) / ratio;
+    const scale = whole > 0 && whole >= 0.95 * Math.min(room, 1) ? whole : room;
+    canvas.style.width = WIDTH * scale + 'px';
+    canvas.style.height = HEIGHT * scale + 'px';
   }
   window.addEventListener('resize', fit);
+  narrow.addEventListener('change', fit);
   document.addEventListener('fullscreenchange', fit);
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
   fit();
 
   function toggleFullscreen() {
@@ -92,10 +108,26 @@
     s.wakeUp();
   };
 
+  // A negative time: until the next frame has been drawn (or a little longer where the browser
+  // draws no frames, in a hidden tab).
+  let wakeAfterFrame = 0;
   function sleep(ms, wakeOnKey, wakeUp) {
     const id = ++sleepCount;
     sleeping = { id: id, wakeOnKey: wakeOnKey, wakeUp: wakeUp };
-    if (ms <= 0) {
+    if (ms < 0) {
+      wakeAfterFrame = id;
+      if (!frameWanted) {
+        requestAnimationFrame(() => {
+          if (wakeAfterFrame !== id) return;
+          wakeAfterFrame = 0;
+          wakeChannel.port2.postMessage(id);
+        });
+      }
+      sleepTimer = setTimeout(() => {
+        sleepTimer = null;
+        wakeChannel.port2.postMessage(id);
+      }, 100);
+    } else if (ms === 0) {
       wakeChannel.port2.postMessage(id);
     } else {
       sleepTimer = setTimeout(() => {
@@ -105,8 +137,22 @@
     }
   }
 
+  // A key wakes the program at once, inside the key's own event: the browser may run a frame
+  // before the messages queued behind an input event, and the key's effect should be in it.
   function wakeForKey() {
-    if (sleeping && sleeping.wakeOnKey) wakeChannel.port2.postMessage(sleeping.id);
+    if (!sleeping || !sleeping.wakeOnKey) return;
+    const s = sleeping;
+    sleeping = null;
+    if (sleepTimer !== null) {
+      clearTimeout(sleepTimer);
+      sleepTimer = null;
+    }
+    s.wakeUp();
+  }
+
+  // Something besides a key asks the program to look (a pattern to start between passes).
+  function wakeNow() {
+    if (sleeping) wakeChannel.port2.postMessage(sleeping.id);
   }
 
   // --- Sound. The browser allows it only after a key or a click: the first one opens the
@@ -254,6 +300,82 @@ registerProcessor('mustrina-tones', MustrinaTones);
     openAudio();
   });
 
+  // A tap or click on the screen is a key where the program waits for any key (the intro, a
+  // panel, the pause); elsewhere it changes nothing for the program.
+  canvas.addEventListener('click', () => {
+    if (!running) return;
+    openAudio();
+    if (_web_tap()) wakeForKey();
+  });
+
+  // --- The on-screen keys: each presses the key that mustrina-replay's scripts name as its
+  // data-key; "keyboard" brings up the device's own keyboard, whose characters reach the
+  // program as the PC's keys.
+  const keyBar = document.getElementById('keys');
+  const typing = document.getElementById('typing');
+  const showKeys = document.getElementById('show-keys');
+
+  function pressNamed(name) {
+    if (!running) return;
+    openAudio();
+    if (_web_named_key(passText(name, keyText))) wakeForKey();
+  }
+
+  function setKeyBar(shown) {
+    keyBar.hidden = !shown;
+    showKeys.setAttribute('aria-expanded', String(shown));
+    fit();
+  }
+  // Touch screens have no keys of their own for the program: the bar is there from the start.
+  setKeyBar(window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0);
+  showKeys.addEventListener('click', () => setKeyBar(keyBar.hidden));
+
+  keyBar.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-key]');
+    if (button) pressNamed(button.dataset.key);
+  });
+  // The key bar's buttons keep the focus where it was, so the device keyboard stays up.
+  keyBar.addEventListener('mousedown', (event) => {
+    if (event.target.closest('button[data-key]')) event.preventDefault();
+  });
+  document.getElementById('keyboard').addEventListener('click', () => {
+    openAudio();
+    typing.focus();
+  });
+
+  const TYPING_KEYS = {
+    Enter: 'Enter', Backspace: 'Backspace', Escape: 'Esc', Tab: 'Tab', ArrowUp: 'Up',
+    ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right', F1: 'F1',
+  };
+  typing.addEventListener('keydown', (event) => {
+    const name = TYPING_KEYS[event.key];
+    if (!name || event.isComposing) return;
+    event.preventDefault();
+    pressNamed(name);
+  });
+  // What a device keyboard types arrives as input, not always as key events.
+  typing.addEventListener('beforeinput', (event) => {
+    if (event.inputType === 'deleteContentBackward') {
+      event.preventDefault();
+      pressNamed('Backspace');
+    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      event.preventDefault();
+      pressNamed('Enter');
+    }
+  });
+  typing.addEventListener('input', (event) => {
+    if (event.isComposing) return;
+    const text = typing.value;
+    typing.value = '';
+    if (!text || !running) return;
+    openAudio();
+    const where = _malloc(lengthBytesUTF8(text) + 1);
+    stringToUTF8(text, where, lengthBytesUTF8(text) + 1);
+    if (_web_type_text(where)) wakeForKey();
+    _free(where);
+  });
+  typing.addEventListener('compositionend', () => typing.dispatchEvent(new Event('input')));
+
   // --- The buttons give the focus back to the screen, so the keys go on reaching the program.
   document.getElementById('fullscreen').addEventListener('click', () => {
     openAudio();
@@ -266,10 +388,20 @@ registerProcessor('mustrina-tones', MustrinaTones);
   });
   document.getElementById('restart').addEventListener('click', () => location.reload());
 
-  function pictureName() {
+  function fileName(extension) {
     const values = UTF8ToString(_web_pattern_address());
     const name = values.replace(/=/g, '').replace(/&/g, '-').replace(/[^A-Za-z0-9.-]/g, '_');
-    return 'mustrina' + (name ? '-' + name : '') + '.png';
+    return 'mustrina' + (name ? '-' + name : '') + '.' + extension;
+  }
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
   // The picture's recipe and the rest, as the program gives them: [keyword, is iTXt, text].
@@ -321,18 +453,11 @@ registerProcessor('mustrina-tones', MustrinaTones);
     if (!running && !hasEnded) return;
     // The screen as the program has it now, not as the last frame showed it.
     drawScreen(_web_screen());
-    const name = pictureName();
+    const name = fileName('png');
     const texts = pictureTexts();
     canvas.toBlob(async (canvasBlob) => {
       if (!canvasBlob) return;
-      const blob = withTextChunks(new Uint8Array(await canvasBlob.arrayBuffer()), texts);
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      download(withTextChunks(new Uint8Array(await canvasBlob.arrayBuffer()), texts), name);
     }, 'image/png');
   }
 
@@ -355,6 +480,8 @@ registerProcessor('mustrina-tones', MustrinaTones);
     }
   }
 
+  // The page as lines of text: carriage returns go back to the line's start, so a line may be
+  // written over; other control bytes show nothing.
   function pageLines(bytes) {
     const lines = [[]];
     let column = 0;
@@ -364,50 +491,234 @@ registerProcessor('mustrina-tones', MustrinaTones);
         column = 0;
       } else if (b === 13) {
         column = 0;
-      } else if (b >= 32 || b === 0) {
+      } else {
         const line = lines[lines.length - 1];
-        line[column++] = b;
+        line[column++] = b >= 32 ? b : 32;
       }
     }
     return lines;
   }
 
+  function printedText(line) {
+    const bytes = Uint8Array.from(line, (b) => (b === undefined ? 32 : b));
+    const where = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, where);
+    const text = UTF8ToString(_web_printed_text(where, bytes.length));
+    _free(where);
+    return text;
+  }
+
+  // The page is text in Unifont, so that the print view's PDF keeps it searchable.
   function showPage(bytes) {
-    const lines = pageLines(bytes);
-    const columns = Math.max(80, ...lines.map((l) => l.length));
-    const rows = Math.max(60, lines.length);
-    const scale = 2;
-    const page = document.createElement('canvas');
-    page.width = columns * 8 * scale;
-    page.height = rows * 16 * scale;
-    const pen = page.getContext('2d');
-    pen.fillStyle = '#fff';
-    pen.fillRect(0, 0, page.width, page.height);
-    pen.fillStyle = '#000';
-    const font = _web_font();
-    lines.forEach((line, row) => {
-      line.forEach((b, col) => {
-        if (b === undefined) return;
-        for (let y = 0; y < 16; ++y) {
-          const bits = HEAPU8[font + b * 16 + y];
-          for (let x = 0; x < 8; ++x) {
-            if (bits & (0x80 >> x))
-              pen.fillRect((col * 8 + x) * scale, (row * 16 + y) * scale, scale, scale);
-          }
-        }
-      });
-    });
-    const picture = document.createElement('img');
-    picture.alt = 'printed page';
-    picture.src = page.toDataURL('image/png');
-    printout.replaceChildren(picture);
-    picture.decode().then(() => window.print()).catch(() => window.print());
+    const sheet = document.createElement('pre');
+    sheet.textContent = pageLines(bytes).map(printedText).join('\n');
+    printout.replaceChildren(sheet);
+    const print = () => window.print();
+    document.fonts.load('16px "MUSTRINA print"').then(print, print);
   }
 
   // --- The address.
-  function setAddress(fragment) {
-    history.replaceState(null, '', '#' + fragment);
+  // The program writes its values; a new pattern gets a history entry of its own, so that the
+  // browser's Back and Forward step through the patterns tried.
+  let shownAddress = location.hash.replace(/^#/, '');
+  function setAddress(fragment, push) {
+    shownAddress = fragment;
+    if (push) history.pushState(null, '', '#' + fragment);
+    else history.replaceState(null, '', '#' + fragment);
+    showValues(fragment);
   }
+
+  // An address edited in the open tab, or Back and Forward: that pattern starts.
+  function addressChanged() {
+    const fragment = location.hash.replace(/^#/, '');
+    if (!running || fragment === shownAddress) return;
+    shownAddress = fragment;
+    startPattern(fragment, false);
+  }
+  window.addEventListener('hashchange', addressChanged);
+  window.addEventListener('popstate', addressChanged);
+
+  // A pattern to start between two passes, or when the program leaves the intro, the dialog or
+  // the panel that it is in. Returns its address as it will stand.
+  function startPattern(fragment, explored) {
+    const size = lengthBytesUTF8(fragment) + 1;
+    const where = _malloc(size);
+    stringToUTF8(fragment, where, size);
+    const address = UTF8ToString(_web_start_pattern(where, explored ? 1 : 0));
+    _free(where);
+    patternAskedAt = performance.now();
+    patternFrameAt = null;
+    patternStarted = false;
+    wakeNow();
+    const note = document.getElementById('explorer-note');
+    const activity = _web_activity();
+    note.textContent = activity === 1 ? 'starts when the intro is left (a key or a tap)'
+      : activity === 3 ? 'starts when the dialog is done'
+        : activity === 4 ? 'starts when the program goes on (a key or a tap)' : '';
+    return address;
+  }
+  let patternAskedAt = null;
+  let patternFrameAt = null;
+  let patternStarted = false;
+
+  // --- The pattern's controls: the values with the dialog's ranges, taken from the program.
+  const form = document.getElementById('values');
+  const field = (name) => form.elements.namedItem(name);
+  const NUMBERS = ['x', 'y', 'h', 'i', 'a', 'b', 's'];
+  let ranges = null;
+
+  function readAddress(fragment) {
+    const values = {};
+    for (const part of fragment.split('&')) {
+      const eq = part.indexOf('=');
+      if (eq < 0) continue;
+      try {
+        values[decodeURIComponent(part.slice(0, eq))] = decodeURIComponent(part.slice(eq + 1));
+      } catch (e) {
+        // A broken escape: the program has said so in the console.
+      }
+    }
+    return values;
+  }
+
+  function showValues(fragment) {
+    const v = readAddress(fragment);
+    for (const name of NUMBERS) {
+      if (v[name] !== undefined && document.activeElement !== field(name)) field(name).value = v[name];
+    }
+    if (document.activeElement !== field('tile')) field('tile').value = v.tile || '';
+    field('mirror').checked = v.mirror === '1';
+    field('colour').checked = v.colour !== '0';
+  }
+
+  function formAddress() {
+    const parts = [];
+    for (const name of NUMBERS) {
+      if (name === 'i' && field('tile').value) continue;
+      parts.push(name + '=' + encodeURIComponent(field(name).value.trim()));
+      if (name === 'h' && field('tile').value)
+        parts.push('tile=' + encodeURIComponent(field('tile').value));
+    }
+    parts.push('mirror=' + (field('mirror').checked ? 1 : 0));
+    parts.push('colour=' + (field('colour').checked ? 1 : 0));
+    return parts.join('&');
+  }
+
+  function explore() {
+    if (!running) return;
+    const address = startPattern(formAddress(), true);
+    // The values corrected as the dialog corrects them.
+    const v = readAddress(address);
+    for (const name of NUMBERS) if (v[name] !== undefined) field(name).value = v[name];
+    field('tile').value = v.tile || '';
+  }
+  form.addEventListener('change', explore);
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    explore();
+  });
+
+  // A random pattern within the ranges, from the page's own random source: the program's own
+  // random sequence is left alone.
+  function randomWhole(lo, hi) {
+    const word = new Uint32Array(1);
+    crypto.getRandomValues(word);
+    return lo + (word[0] % (hi - lo + 1));
+  }
+  document.getElementById('random').addEventListener('click', () => {
+    if (!ranges) return;
+    for (const name of NUMBERS) field(name).value = randomWhole(ranges[name][0], ranges[name][1]);
+    // Segment not above Ballgr., as the dialog holds it.
+    field('s').value = randomWhole(ranges.s[0], Math.min(ranges.s[1], Number(field('b').value)));
+    field('tile').value = '';
+    field('mirror').checked = randomWhole(0, 1) === 1;
+    field('colour').checked = true;
+    explore();
+  });
+
+  // "share": the device's own way of sharing where there is one, else the address copied.
+  document.getElementById('share').addEventListener('click', async () => {
+    const note = document.getElementById('share-note');
+    const url = location.href;
+    if (navigator.share) {
+      try {
+        await navigator.share({ title: 'MUSTRINA', url: url });
+        return;
+      } catch (e) {
+        if (e.name === 'AbortError') return;
+      }
+    }
+    try {
+      await navigator.clipboard.writeText(url);
+      note.textContent = 'The address is copied: paste it to share this pattern.';
+    } catch (e) {
+      note.textContent = 'Copy this address to share the pattern: ' + url;
+    }
+  });
+
+  // --- The recorder: the screen as the canvas shows it and the sound as the audio output
+  // plays it, into one WebM.
+  const recordButton = document.getElementById('record');
+  let recording = null;
+  let recorded = null;  // when the last recording started and stopped
+
+  function recordingTime() {
+    const s = Math.floor((performance.now() - recording.started) / 1000);
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  }
+
+  async function startRecording() {
+    openAudio();
+    const opened = performance.now();
+    while (!audio && performance.now() - opened < 2000) await new Promise((r) => setTimeout(r, 20));
+    const stream = canvas.captureStream(60);
+    if (audio) {
+      audio.record = audio.record || audio.ctx.createMediaStreamDestination();
+      audio.node.connect(audio.record);
+      for (const track of audio.record.stream.getAudioTracks()) stream.addTrack(track);
+    }
+    const type = ['video/webm;codecs=vp8,opus', 'video/webm;codecs=vp9,opus', 'video/webm']
+      .find((t) => MediaRecorder.isTypeSupported(t));
+    const recorder = new MediaRecorder(stream, type ? { mimeType: type } : {});
+    const chunks = [];
+    const name = fileName('webm');
+    recorder.ondataavailable = (e) => {
+      if (e.data.size) chunks.push(e.data);
+    };
+    recorder.onstop = () => {
+      download(new Blob(chunks, { type: 'video/webm' }), name);
+      for (const track of stream.getVideoTracks()) track.stop();
+    };
+    recording = { recorder: recorder, started: performance.now() };
+    recording.clock = setInterval(() => {
+      status.textContent = '\u25cf recording ' + recordingTime();
+    }, 250);
+    // The canvas gives a frame when it is drawn: one now, so the video starts with the screen.
+    drawScreen(_web_screen());
+    recorder.start(1000);
+    recorded = { started: performance.now(), stopped: null };
+    recordButton.setAttribute('aria-pressed', 'true');
+    recordButton.textContent = 'stop recording';
+    status.textContent = '\u25cf recording 0:00';
+  }
+
+  function stopRecording() {
+    const r = recording;
+    recording = null;
+    clearInterval(r.clock);
+    r.recorder.stop();
+    recorded.stopped = performance.now();
+    if (audio && audio.record) audio.node.disconnect(audio.record);
+    recordButton.setAttribute('aria-pressed', 'false');
+    recordButton.textContent = 'record';
+    status.textContent = '';
+  }
+
+  recordButton.addEventListener('click', () => {
+    if (recording) stopRecording();
+    else if (running && window.MediaRecorder) startRecording();
+    canvas.focus();
+  });
 
   // --- The end.
   function ended(error) {
@@ -434,6 +745,11 @@ registerProcessor('mustrina-tones', MustrinaTones);
     audioPush: audioPush,
     printBytes: printBytes,
     setAddress: setAddress,
+    showValues: showValues,
+    patternStarted: () => {
+      patternStarted = true;
+      document.getElementById('explorer-note').textContent = '';
+    },
     ended: ended,
   };
 
@@ -448,6 +764,12 @@ registerProcessor('mustrina-tones', MustrinaTones);
     keyText = _malloc(64);
     running = true;
     status.textContent = '';
+    ranges = JSON.parse(UTF8ToString(_web_value_ranges()));
+    for (const name of NUMBERS) {
+      field(name).min = ranges[name][0];
+      field(name).max = ranges[name][1];
+    }
+    field('tile').maxLength = 64;
     canvas.focus();
   };
 
@@ -467,5 +789,13 @@ registerProcessor('mustrina-tones', MustrinaTones);
     sound: () => ({ rate: audio ? audio.rate : 0, audible: audibleSamples }),
     running: () => running,
     ended: () => hasEnded,
+    // When the last recording started and stopped (milliseconds since the page was opened).
+    recorded: () => recorded,
+    // What the program does: "start-up", "intro", "passes", "dialog" or "key wait".
+    activity: () => ['start-up', 'intro', 'passes', 'dialog', 'key wait'][_web_activity()],
+    // When the last pattern asked for by the controls or the address was asked for, and when
+    // the first frame after it was drawn (milliseconds since the page was opened).
+    patternAsked: () => patternAskedAt,
+    patternFrame: () => patternFrameAt,
   };
 })();

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/packages.sh webtest
 ./web.sh --build
 cmake --build build-web/native -j"$(nproc)" --target mustrina-render mustrina-replay >/dev/null
 

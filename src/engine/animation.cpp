@@ -22,14 +22,13 @@ void Program::run() {
                     start_up();
                     if (options_.after_start_up) options_.after_start_up(*this);
                 }
+                activity_ = Activity::Passes;
                 if (entry != Entry::Loop) {
                     redraw_work_area();
                     ++redraws_;
                 }
                 entry = Entry::Loop;
-                LoopAction action;
-                do action = animation_pass();
-                while (action == LoopAction::Continue);
+                const LoopAction action = passes_until_action();
                 if (action == LoopAction::Quit) end_program();
                 entry = Entry::Redraw;
             } catch (const Failure& failure) {
@@ -51,6 +50,16 @@ void Program::run() {
 }
 
 void Program::end_program() { throw ProgramEnd{}; }
+
+// The passes run here, outside the driver's try block: where exceptions go through JavaScript
+// (the web build), every call made inside a try block is a slower call, and this loop makes
+// one a pass.
+LoopAction Program::passes_until_action() {
+    LoopAction action;
+    do action = animation_pass();
+    while (action == LoopAction::Continue);
+    return action;
+}
 
 int bounce_axis(float& position, float& direction, float step, float margin, float limit) {
     // Both tests use the position before the step; the step takes whatever direction they left.

@@ -7,6 +7,7 @@ namespace mustrina {
 
 // The error handler's panel, with the program's own store for what it covers and its alarm.
 ErrorResolution Program::handle_error(int kind) {
+    const Doing doing(*this, Activity::KeyWait);
     return show_error_panel(m_, error_panel_image_, kind, [this] { play_effect(5); });
 }
 

@@ -5,7 +5,10 @@
 namespace mustrina {
 
 // The intro at start-up and the value list on key D.
-void Program::show_intro() { mustrina::show_intro(m_); }
+void Program::show_intro() {
+    const Doing doing(*this, Activity::Intro);
+    mustrina::show_intro(m_);
+}
 
 void Program::print_values() {
     print_value_list(m_,

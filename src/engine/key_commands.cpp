@@ -167,7 +167,11 @@ void Program::colour_switch() {
 }
 
 LoopAction Program::pause() {
-    const std::string key = m_.keyboard.wait_key();
+    std::string key;
+    {
+        const Doing doing(*this, Activity::KeyWait);
+        key = m_.keyboard.wait_key();
+    }
     if (key == " " && state_.menu_hidden == 0) {
         enter_values();
         build_ball_sprite();

@@ -7,9 +7,21 @@
 namespace mustrina {
 
 // The keys' panels and the parameter dialog. Each opens modally between two passes.
-void Program::show_help() { show_help_panel(m_); }
+void Program::show_help() {
+    const Doing doing(*this, Activity::KeyWait);
+    show_help_panel(m_);
+}
+
 void Program::show_tips() { show_tips_panel(m_); }
-void Program::show_info() { show_info_panel(m_); }
-void Program::enter_values() { set_pattern(enter_parameters(m_, pattern())); }
+
+void Program::show_info() {
+    const Doing doing(*this, Activity::KeyWait);
+    show_info_panel(m_);
+}
+
+void Program::enter_values() {
+    const Doing doing(*this, Activity::Dialog);
+    set_pattern(enter_parameters(m_, pattern()));
+}
 
 }  // namespace mustrina

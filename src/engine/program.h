@@ -16,6 +16,16 @@ namespace mustrina {
 
 enum class LoopAction { Continue, Redraw, Quit };
 
+// What the program is busy with, for a host that offers ways in besides the keyboard (a tap
+// that stands for "any key", a pattern started from outside). Only observed, never acted on.
+enum class Activity {
+    StartUp,  // before the intro, and between the intro and the first pass
+    Intro,    // the rosettes, until a key
+    Passes,   // the animation loop and the commands that do not wait
+    Dialog,   // the parameter dialog takes keys field by field
+    KeyWait,  // a panel, the pause or the error panel waits for any key
+};
+
 // One axis of the bounce rule: the wall tests, then one step. Returns the number of wall
 // contacts (each turned the ball once and clicks once when the click is on).
 int bounce_axis(float& position, float& direction, float step, float margin, float limit);
@@ -48,6 +58,8 @@ public:
     std::int64_t redraws() const { return redraws_; }
     std::int64_t loop_resumes() const { return loop_resumes_; }
 
+    Activity activity() const { return activity_; }
+
     ProgramState& state() { return state_; }
     const ProgramState& state() const { return state_; }
     Machine& machine() { return m_; }
@@ -63,11 +75,12 @@ public:
     void colour_switch();
 
     // --- The pieces, public for the tools and the tests.
-    void start_up();              // defaults, intro, clear, the first sprite
-    void redraw_work_area();      // clears the pattern, status rows, legend; ball to (0,0)
-    void build_ball_sprite();     // the sample ball and the sprite from the current values
-    LoopAction animation_pass();  // one pass: steps, stamps, delay, key
-    void step_and_stamp();        // the bounce steps (with clicks) and the stamps of one pass
+    void start_up();                   // defaults, intro, clear, the first sprite
+    void redraw_work_area();           // clears the pattern, status rows, legend; ball to (0,0)
+    void build_ball_sprite();          // the sample ball and the sprite from the current values
+    LoopAction animation_pass();       // one pass: steps, stamps, delay, key
+    LoopAction passes_until_action();  // passes until one answers other than Continue
+    void step_and_stamp();             // the bounce steps (with clicks) and the stamps of one pass
     LoopAction dispatch_key(const KeyString& key);
     void play_effect(int number);
 
@@ -79,6 +92,19 @@ public:
     void run_statement(const std::function<void()>& statement);
 
 private:
+    // Sets activity() for a scope and puts the one before back at its end, however it ends.
+    class Doing {
+    public:
+        Doing(Program& p, Activity a) : p_(p), before_(p.activity_) { p.activity_ = a; }
+        ~Doing() { p_.activity_ = before_; }
+        Doing(const Doing&) = delete;
+        Doing& operator=(const Doing&) = delete;
+
+    private:
+        Program& p_;
+        Activity before_;
+    };
+
     void end_program();
     void menu_switch();
     LoopAction pause();
@@ -95,6 +121,7 @@ private:
     ProgramOptions options_;
     ProgramState state_;
     ImageStore error_panel_image_{kErrorPanelBytes};
+    Activity activity_ = Activity::StartUp;
     std::int64_t redraws_ = 0;
     std::int64_t loop_resumes_ = 0;
 };

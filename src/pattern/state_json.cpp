@@ -66,6 +66,9 @@ std::string state_json(const ProgramState& st) {
     field("tile_text", json_string(cp437_to_utf8(st.tile_text)));
     for (const NumberField& f : kAfter) field(f.name, number(st.*f.field));
     field("passes", std::to_string(st.passes));
+    // Counted as a picture's recipe counts them: the passes that stamped since the redraw.
+    field("pattern_passes",
+          std::to_string(st.drawn.drawn ? st.stamped - st.drawn.stamped_before : 0));
     return j + "}\n";
 }
 

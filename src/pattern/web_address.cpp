@@ -1,5 +1,6 @@
 #include "pattern/web_address.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,61 @@ std::optional<float> PatternAddress::*address_field(std::string_view name) {
     return nullptr;
 }
 
+// A whole number as typed (a sign and digits, at most nine of them).
+std::optional<long> typed_number(std::string_view text) {
+    std::size_t k = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    if (k == text.size() || text.size() - k > 9) return std::nullopt;
+    long value = 0;
+    for (std::size_t n = k; n < text.size(); ++n) {
+        if (text[n] < '0' || text[n] > '9') return std::nullopt;
+        value = value * 10 + (text[n] - '0');
+    }
+    return text[0] == '-' ? -value : value;
+}
+
+// Farbe I read as the dialog reads an entry of one or two characters: a number where it begins
+// with one, else 0; then held to its range.
+float fill_entry(const std::string& text) {
+    const PatternValueRange& range = pattern_value_range("i");
+    const float v = std::strtof(text.c_str(), nullptr);
+    return std::clamp(std::isfinite(v) ? v : 0.0f, range.lo, range.hi);
+}
+
+std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
+                                     const std::string& value);
+
+// Reads one name=value pair into p with the dialog's corrections; the reason when it is ignored.
+// Segment's bound of Ballgr. is applied once all are read.
+std::optional<std::string> read_corrected_pair(PatternAddress& p, std::string_view name,
+                                               const std::string& value) {
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        if (name != range.name) continue;
+        if (!range.whole) {
+            if (value.empty()) return "it takes a number " + range_text(range);
+            p.*address_field(range.name) = fill_entry(value);
+            return std::nullopt;
+        }
+        const auto v = typed_number(value);
+        if (!v) return "it takes a whole number " + range_text(range);
+        p.*address_field(range.name) = std::clamp(static_cast<float>(*v), range.lo, range.hi);
+        return std::nullopt;
+    }
+    if (name == "tile") {
+        if (value.empty()) return std::nullopt;  // no tile text: Farbe I fills the ball
+        const auto bytes = utf8_to_cp437(value);
+        if (!bytes) return std::string("it takes characters of code page 437");
+        if (bytes->size() < kTileTextMin) {
+            // One or two characters are Farbe I, as the dialog reads them.
+            p.i = fill_entry(*bytes);
+            p.tile.reset();
+            return std::nullopt;
+        }
+        p.tile = bytes->substr(0, kTileTextMax);
+        return std::nullopt;
+    }
+    return read_pair(p, name, value);
+}
+
 // Reads one name=value pair into p; the reason when it is ignored.
 std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
                                      const std::string& value) {
@@ -158,25 +214,86 @@ PatternAddress read_pattern_address(std::string_view fragment) {
     return p;
 }
 
-std::string pattern_address(const ProgramState& st) {
-    // With the colour switch off the dialog's colours are the remembered ones.
-    const bool off = st.colour_off == 1;
-    const float i = off ? st.saved_i : st.colour_i;
-    const float a = off ? st.saved_a : st.colour_a;
-    std::string out =
-        "x=" + number(st.param_x) + "&y=" + number(st.param_y) + "&h=" + number(st.param_h);
-    if (st.tile_text.empty())
-        out += "&i=" + number(i);
+std::string pattern_address(const PatternSetup& setup) {
+    const PatternValues& v = setup.values;
+    std::string out = "x=" + number(v.x) + "&y=" + number(v.y) + "&h=" + number(v.h);
+    if (v.tile_text.empty())
+        out += "&i=" + number(v.i);
     else
-        out += "&tile=" + percent_encoded(cp437_to_utf8(st.tile_text));
-    out += "&a=" + number(a) + "&b=" + number(st.param_b) + "&s=" + number(st.param_s);
-    if (st.mirror_on == 1) out += "&mirror=1";
-    if (off) out += "&colour=0";
+        out += "&tile=" + percent_encoded(cp437_to_utf8(v.tile_text));
+    out += "&a=" + number(v.a) + "&b=" + number(v.b) + "&s=" + number(v.s);
+    if (setup.mirror) out += "&mirror=1";
+    if (setup.colour_off) out += "&colour=0";
     return out;
 }
 
-PatternSetup pattern_setup(const Program& program, const PatternAddress& p) {
-    PatternSetup setup{.values = program.pattern()};
+std::string pattern_address(const ProgramState& st) {
+    // With the colour switch off the dialog's colours are the remembered ones.
+    const bool off = st.colour_off == 1;
+    PatternSetup setup;
+    setup.values = {.x = st.param_x,
+                    .y = st.param_y,
+                    .h = st.param_h,
+                    .i = off ? st.saved_i : st.colour_i,
+                    .a = off ? st.saved_a : st.colour_a,
+                    .b = st.param_b,
+                    .s = st.param_s,
+                    .tile_text = st.tile_text};
+    setup.mirror = st.mirror_on == 1;
+    setup.colour_off = off;
+    return pattern_address(setup);
+}
+
+PatternAddress read_explorer_values(std::string_view fragment) {
+    // Read as an address first, with the ranges left open, then corrected field by field.
+    PatternAddress p;
+    while (!fragment.empty()) {
+        const std::size_t amp = fragment.find('&');
+        const std::string_view part = fragment.substr(0, amp);
+        fragment = amp == std::string_view::npos ? std::string_view{} : fragment.substr(amp + 1);
+        if (part.empty()) continue;
+        const std::size_t eq = part.find('=');
+        const auto name = percent_decoded(part.substr(0, eq));
+        const auto value = eq == std::string_view::npos ? std::optional<std::string>{}
+                                                        : percent_decoded(part.substr(eq + 1));
+        const std::string shown(part);
+        if (!name || !value) {
+            p.ignored.push_back("'" + shown + "' ignored: not name=value");
+            continue;
+        }
+        if (const auto why = read_corrected_pair(p, *name, *value))
+            p.ignored.push_back("'" + shown + "' ignored: " + *why);
+    }
+    // Segment after Ballgr., as the dialog asks them: first not above Ballgr., then its range.
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        std::optional<float>& v = p.*address_field(range.name);
+        if (!v || !range.at_most_b) continue;
+        if (p.b && *v > *p.b) v = p.b;
+        v = std::clamp(*v, range.lo, range.hi);
+    }
+    return p;
+}
+
+std::string value_ranges_json() {
+    std::string out = "{";
+    auto range = [&out](std::string_view name, long lo, long hi) {
+        if (out.size() > 1) out += ", ";
+        out += '"';
+        out += name;
+        out += "\": [";
+        out += std::to_string(lo);
+        out += ", ";
+        out += std::to_string(hi);
+        out += ']';
+    };
+    for (const PatternValueRange& r : kPatternValueRanges)
+        range(r.name, static_cast<long>(r.lo), static_cast<long>(r.hi));
+    range("tile", static_cast<long>(kTileTextMin), static_cast<long>(kTileTextMax));
+    return out + "}";
+}
+
+PatternSetup pattern_setup(const PatternSetup& now, const PatternAddress& p) {
+    PatternSetup setup = now;
     PatternValues& v = setup.values;
     if (p.x) v.x = *p.x;
     if (p.y) v.y = *p.y;
@@ -185,10 +302,35 @@ PatternSetup pattern_setup(const Program& program, const PatternAddress& p) {
     if (p.s) v.s = *p.s;
     if (p.i) v.i = *p.i;
     if (p.a) v.a = *p.a;
+    if (p.i && !p.tile) v.tile_text.clear();
     if (p.tile) v.tile_text = *p.tile;
-    setup.mirror = p.mirror.value_or(program.state().mirror_on == 1);
-    setup.colour_off = p.colour ? !*p.colour : program.state().colour_off == 1;
+    if (p.mirror) setup.mirror = *p.mirror;
+    if (p.colour) setup.colour_off = !*p.colour;
     return setup;
+}
+
+PatternSetup pattern_setup(const Program& program, const PatternAddress& p) {
+    const ProgramState& st = program.state();
+    PatternSetup now{
+        .values = program.pattern(), .mirror = st.mirror_on == 1, .colour_off = st.colour_off == 1};
+    if (now.colour_off) {
+        now.values.i = st.saved_i;
+        now.values.a = st.saved_a;
+    }
+    return pattern_setup(now, p);
+}
+
+void start_pattern_between_passes(Program& program, const PatternAddress& pattern) {
+    // An address describes a whole pattern: the switches it leaves out are at their defaults.
+    PatternAddress whole = pattern;
+    if (!whole.mirror) whole.mirror = false;
+    if (!whole.colour) whole.colour = true;
+    const PatternSetup setup = pattern_setup(program, whole);
+    // With the colour switch on, the values given become the remembered colours, as after the
+    // dialog; the switch is then set as asked.
+    if (program.state().colour_off == 1) program.colour_switch();
+    start_pattern(program, setup);
+    program.redraw_work_area();
 }
 
 }  // namespace mustrina

@@ -32,8 +32,27 @@ PatternAddress read_pattern_address(std::string_view fragment);
 
 // The values of the state as an address fragment (without "#").
 std::string pattern_address(const ProgramState& state);
+// The same for a pattern about to start.
+std::string pattern_address(const PatternSetup& setup);
 
-// The pattern to start: the values given, the program's own for the others.
+// Values typed into the page's own controls: each number corrected as the dialog corrects it
+// (to the nearest bound of its range, Segment first to at most Ballgr.; Farbe I silently), a
+// tile text cut to 12 characters and one of 1 or 2 read as Farbe I, as the dialog reads it.
+// What is not a number at all is ignored, with its line, as in an address.
+PatternAddress read_explorer_values(std::string_view fragment);
+
+// The ranges of the numbers as JSON, for the page's controls:
+// {"x": [1, 40], ..., "tile": [3, 12]}.
+std::string value_ranges_json();
+
+// The pattern to start: the values given, the program's own for the others (with the colour
+// switch off, the colours that it brings back). Farbe I given without a tile text clears it.
 PatternSetup pattern_setup(const Program& program, const PatternAddress& pattern);
+// The same from a pattern given in full (`now`) instead of a program's.
+PatternSetup pattern_setup(const PatternSetup& now, const PatternAddress& pattern);
+
+// Starts the pattern between two passes of a running program, as the dialog's values start one:
+// the values given (the others kept), the switches, the sprite, and the redraw.
+void start_pattern_between_passes(Program& program, const PatternAddress& pattern);
 
 }  // namespace mustrina

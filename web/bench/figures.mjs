@@ -1,7 +1,9 @@
 // The web edition's figures, measured in Debian's headless chromium side by side with the native
-// programs: passes per second at tempos 5555, 100 and 2 against the tempo's own rate, the
-// stamping speed of the WebAssembly build against native code, the site's size and the time to
-// the first frame. Run by web/bench/bench.sh; prints a Markdown table.
+// programs: passes per second at tempos 5555, 100 and 2 against the tempo's own rate, from a key
+// to the frame that shows its effect at the same tempos, from a change of the page's controls to
+// the new pattern's first frame, the stamping speed of the WebAssembly build against native
+// code, the site's size and the time to the first frame, on a desktop and at a phone's size.
+// Run by web/bench/bench.sh; prints a Markdown table.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync, copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -34,7 +36,62 @@ const server = await startServer();
     const expected = 100000 / tempo;
     rows.push([`passes per second at tempo ${tempo}`,
       `${rate.toFixed(1)} against ${expected.toFixed(1)}: ${(rate / expected).toFixed(3)}`]);
+    rows.push([`from key M to the frame that shows it, at tempo ${tempo} (median of 15; bound: a 60 Hz frame and a pass, ${(1000 / 60 + tempo / 100).toFixed(1)} ms)`,
+      await keyToScreen(page)]);
   }
+  await page.close();
+}
+
+// Key M (the menu strip off and on) typed through the browser's input; the time from the key
+// event to the animation frame at which the screen shows the strip's new state.
+async function keyToScreen(page) {
+  const times = [];
+  for (let k = 0; k < 15; ++k) {
+    await page.evaluate(() => {
+      const probe = { key: null, shown: null, hidden: window.mustrina.state().menu_hidden };
+      window.keyProbe = probe;
+      document.addEventListener('keydown', (e) => { probe.key = e.timeStamp; }, { capture: true, once: true });
+      const look = () => {
+        if (probe.key !== null && window.mustrina.state().menu_hidden !== probe.hidden) {
+          probe.shown = performance.now();
+          return;
+        }
+        requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);
+    });
+    await page.keyboard.press('m');
+    const [key, shown] = await waitFor(() => page.evaluate(() =>
+      (window.keyProbe.shown !== null ? [window.keyProbe.key, window.keyProbe.shown] : null)), 5000, 'the strip');
+    times.push(shown - key);
+    await sleep(100 + Math.random() * 50);
+  }
+  times.sort((a, b) => a - b);
+  return `${times[7].toFixed(1)} ms (${times[0].toFixed(1)}–${times[14].toFixed(1)} ms)`;
+}
+
+// --- From a change of the page's controls to the first frame of the new pattern.
+{
+  const page = await openPage(browser, server, 'x=3&y=2');
+  await page.keyboard.press('F2');
+  await sleep(500);
+  const times = [];
+  for (let k = 0; k < 15; ++k) {
+    await page.evaluate((x) => {
+      const input = document.querySelector('input[name=x]');
+      input.value = x;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    }, 2 + (k % 2));
+    const t = await waitFor(() => page.evaluate(() => {
+      const f = window.mustrina.patternFrame();
+      return f !== null ? f - window.mustrina.patternAsked() : null;
+    }), 5000, 'the new pattern');
+    times.push(t);
+    await sleep(200);
+  }
+  times.sort((a, b) => a - b);
+  rows.push(['from a change of the controls to the new pattern\'s first frame (median of 15)',
+    `${times[7].toFixed(1)} ms (${times[0].toFixed(1)}–${times[14].toFixed(1)} ms)`]);
   await page.close();
 }
 
@@ -93,6 +150,30 @@ const server = await startServer();
   times.sort((a, b) => a - b);
   rows.push(['opening the page to its first frame (median of 7, fresh cache)',
     `${times[3].toFixed(0)} ms (${times[0].toFixed(0)}–${times[6].toFixed(0)} ms)`]);
+
+  // A phone: 390 x 844, touch, three device pixels to the CSS pixel, the same network.
+  const phone = [];
+  for (let i = 0; i < 7; ++i) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await page.goto(server.url + '#x=9&y=9&h=14&i=1&a=11&b=22&s=18');
+    const t = await waitFor(() => page.evaluate(() => window.mustrina && window.mustrina.firstFrame()), 10000, 'a frame');
+    phone.push(t);
+    // And from a tap on the intro to the pattern's first pass.
+    if (i === 0) {
+      const tapped = await page.evaluate(() => performance.now());
+      await page.tap('#screen');
+      const passed = await waitFor(() => page.evaluate(() =>
+        (window.mustrina.state().pattern_passes > 0 ? performance.now() : null)), 10000, 'the pattern');
+      rows.push(['at the phone\'s size, from a tap on the intro to the pattern\'s first pass (one trial)',
+        `${(passed - tapped).toFixed(0)} ms`]);
+    }
+    await context.close();
+  }
+  phone.sort((a, b) => a - b);
+  rows.push(['the same at a phone\'s size (390 × 844, touch, 3 device pixels a CSS pixel)',
+    `${phone[3].toFixed(0)} ms (${phone[0].toFixed(0)}–${phone[6].toFixed(0)} ms)`]);
 }
 
 await browser.close();

@@ -12,6 +12,22 @@
 
 using namespace mustrina;
 
+namespace {
+
+// Passes n.. until `passes`, n counted before each; a failed stamp leaves by its exception. Kept
+// out of main's try block: where exceptions go through JavaScript, every call made inside one
+// is a slower call, as the program's own loop keeps its passes outside its try block.
+[[gnu::noinline]] void stamp_passes(Program& program, std::int64_t& n, std::int64_t passes) {
+    ProgramState& st = program.state();
+    while (n < passes) {
+        ++n;
+        ++st.passes;
+        program.step_and_stamp();
+    }
+}
+
+}  // namespace
+
 int main() {
     double best = 0;
     std::int64_t passes = 0;
@@ -28,11 +44,12 @@ int main() {
         program.redraw_work_area();
         passes = path_period(st);
         const auto t0 = std::chrono::steady_clock::now();
-        for (std::int64_t n = 0; n < passes; ++n) {
-            ++st.passes;
+        std::int64_t n = 0;
+        while (n < passes) {
             try {
-                program.step_and_stamp();
+                stamp_passes(program, n, passes);
             } catch (const Failure&) {
+                // The stamp that did not fit is missing, as in the program; on with the next.
             }
         }
         const double seconds =

@@ -21,7 +21,7 @@ after(async () => {
 
 // Where the ball is and how many passes ran depend on real time; everything else must match.
 function withoutTiming(s) {
-  const { passes, ball_x, ball_y, dir_x, dir_y, ...rest } = s;
+  const { passes, pattern_passes, ball_x, ball_y, dir_x, dir_y, ...rest } = s;
   return rest;
 }
 
@@ -71,12 +71,10 @@ describe('the keyboard', () => {
     await page.keyboard.press('d');
     await waitFor(() => page.evaluate(() => window.printCalls === 1), 5000, 'the print view');
     const printed = Buffer.from(await page.evaluate(() => Array.from(window.mustrina.printed())));
-    const size = await page.evaluate(() => {
-      const img = document.querySelector('#printout img');
-      return img ? [img.naturalWidth, img.naturalHeight] : null;
-    });
-    // 80 columns and 60 lines of 8 x 16 glyphs, drawn twice the size.
-    assert.deepEqual(size, [1280, 1920]);
+    // The page as text in the print font: 60 lines, the heading among them.
+    const text = await page.evaluate(() => document.querySelector('#printout pre').textContent);
+    assert.equal(text.split('\n').length, 60);
+    assert.ok(text.includes('Werteliste für > MUSTRINA <'));
     await withTemp(async (dir) => {
       const replayed = replay('wait 1\nkey F2\nwait 0.3\nkey D\nwait 3', dir);
       assert.ok(replayed.printed.length > 4000);
@@ -106,9 +104,9 @@ describe('the keyboard', () => {
   });
 
   test('the screen is scaled by whole numbers and goes full screen and back', async () => {
-    const page = await openPage(browser, server, '', { viewport: { width: 1400, height: 1100 } });
+    const page = await openPage(browser, server, '', { viewport: { width: 1920, height: 1100 } });
     const size = () => page.$eval('#screen', (c) => [c.style.width, c.style.height]);
-    // 1400 x 1100 less the button bar: twice the size, with black around it.
+    // 1920 x 1100 less the controls and the button bar: twice the size, with black around it.
     assert.deepEqual(await size(), ['1280px', '960px']);
     await page.setViewport({ width: 1000, height: 700 });
     await waitFor(async () => (await size())[0] === '640px', 3000, 'scale 1');

@@ -29,6 +29,11 @@ constexpr Ticks kMillisecond = kTicksPerSecond / 1000;
 // A rest of the tempo delay shorter than this is not slept: the browser's timers are not that
 // fine, so the pass runs early and the schedule gives the time back on a later pass.
 constexpr Ticks kMinSleep = 2 * kMillisecond;
+// Less work than this in a pass is the host's own, not the program's: the browser's clock moves
+// in steps of up to 100 us, so a pass of a microsecond now and then reads as 100 us of work.
+constexpr Ticks kHostWork = kMillisecond;
+// A yield that lasts until the page has drawn its next frame (web_host_sleep's negative time).
+constexpr double kUntilFrame = -1;
 // The program never keeps the page's thread longer than this, however much it has to catch up.
 constexpr Ticks kMaxRun = 8 * kMillisecond;
 // Waits end at least this often, so that a wait with no time limit never overflows a timer.
@@ -79,6 +84,7 @@ std::int64_t WebHost::time_of_day_hundredths() {
 // --- Waiting.
 
 void WebHost::yield(double ms, bool wake_on_key) {
+    key_since_yield_ = false;
     offer_frame();
     pump_audio();
     if (on_yield) on_yield();
@@ -93,27 +99,60 @@ void WebHost::yield_if_running_long() {
 
 bool WebHost::wait_until(Ticks deadline, bool wake_on_key) {
     pressed_ = false;
+    waiting_for_key_ = wake_on_key;
     for (;;) {
-        if (wake_on_key && pressed_) return true;
+        if (wake_on_key && pressed_) break;
+        // The tempo delay ends early for a key or a pattern to start: the pass's look at the
+        // keyboard comes at once, the same pass as after the whole delay, and the schedule of
+        // the passes after it stays as it was.
+        if (in_delay_ && (pressed_ || between_wanted_)) break;
         const Ticks t = now();
         if (t >= deadline) {
             yield_if_running_long();
-            return wake_on_key && pressed_;
+            break;
         }
         Ticks until = std::min(deadline, t + kMaxSleep);
         if (sound_busy()) until = std::min(until, t + kAudioPump);
-        yield(ms_from_ticks(until - t), wake_on_key);
+        yield(ms_from_ticks(until - t), wake_on_key || in_delay_);
     }
+    waiting_for_key_ = false;
+    return wake_on_key && pressed_;
 }
 
 void WebHost::delay(Ticks length) {
     const Ticks t = now();
-    const Ticks due = schedule_.due(t, length);
-    if (due - t >= kMinSleep)
+    // The schedule adds the time that the pass worked to its delay, as a click's tones lengthen
+    // a pass on the PC. What a pass without a wait takes here is the host's own overhead (about
+    // a microsecond, against the 20 us of a pass at tempo 2), and is not added.
+    const Ticks worked = t - resumed_at_;
+    const Ticks due = schedule_.due(worked < kHostWork ? resumed_at_ : t, length);
+    // The clock is read once a pass where it can be: at tempo 2 a pass is 20 us, and every
+    // reading of the browser's clock is work that the schedule adds to the pass.
+    Ticks resumed = t;
+    in_delay_ = true;
+    if (key_taken()) {
+        // The program has just acted on a key: its effect is shown at the coming frame, not
+        // after the rest of a run of passes.
+        yield(kUntilFrame, false);
+        if (due - now() >= kMinSleep) wait_until(due, false);
+        resumed = now();
+    } else if (due - t >= kMinSleep) {
         wait_until(due, false);
-    else
-        yield_if_running_long();
-    schedule_.resumed(now());
+        resumed = now();
+    } else if (t - last_yield_ >= kMaxRun) {
+        yield(0, false);
+        resumed = now();
+    }
+    in_delay_ = false;
+    if (between_wanted_) {
+        between_wanted_ = false;
+        if (between_passes) between_passes();
+        // A new pattern keeps to its own tempo from now on, not to the old one's schedule.
+        schedule_ = PassSchedule{};
+        resumed = now();
+    }
+    resumed_at_ = resumed;
+    schedule_.resumed(resumed);
 }
 
 // --- Keys.
@@ -122,7 +161,10 @@ void WebHost::queue_key(const KeyString& key) {
     if (key.empty()) return;
     if (keys_) keys_->push(key);  // beyond the queue's capacity the key is lost, as on the PC
     pressed_ = true;
+    key_since_yield_ = true;
 }
+
+bool WebHost::key_taken() const { return key_since_yield_ && keys_ && keys_->empty(); }
 
 WebKeyResult WebHost::key_down(std::string_view code, std::string_view key, WebKeyModifiers mods,
                                bool repeat) {

@@ -45,6 +45,12 @@ public:
     // --- From the page, called while the program waits.
     WebKeyResult key_down(std::string_view code, std::string_view key, WebKeyModifiers mods,
                           bool repeat);
+    // A key from the page's own controls (the key bar, a typed text, a tap), as the keyboard
+    // would give it.
+    void press_key(const KeyString& key) {
+        pressed_ = true;
+        queue_key(key);
+    }
     // True when releasing the key finished a character code, which is then queued.
     bool key_up(std::string_view code);
     void focus_lost() { translator_.focus_lost(); }
@@ -55,16 +61,26 @@ public:
     // The program has ended: the page gets the last frame and the last of the sound.
     void finish();
 
+    // Something from outside wants to act between two passes (a pattern to start): the tempo
+    // delay under way ends now, and between_passes runs before the pass's keyboard look.
+    void want_between_passes() { between_wanted_ = true; }
+    // True while the program waits for a key (a key press would wake it).
+    bool waiting_for_key() const { return waiting_for_key_; }
+
     // Called each time the host gives the page its thread back.
     std::function<void()> on_yield;
     // Each part queued to the tone generator.
     std::function<void(const TonePart&)> on_tone;
+    // Runs in the tempo delay after want_between_passes.
+    std::function<void()> between_passes;
 
 private:
     void queue_key(const KeyString& key);
     // Gives the page its thread for up to `ms` milliseconds (0: only to let it run its tasks).
     void yield(double ms, bool wake_on_key);
     void yield_if_running_long();
+    // A key was queued since the last yield and the program has taken it (and so acted on it).
+    bool key_taken() const;
     void offer_frame();
     // Renders the stream as far as the audio clock has come.
     void pump_audio();
@@ -74,10 +90,15 @@ private:
     const Screen* screen_ = nullptr;
     WebKeyTranslator translator_;
     bool pressed_ = false;
+    bool in_delay_ = false;
+    bool between_wanted_ = false;
+    bool waiting_for_key_ = false;
+    bool key_since_yield_ = false;
     double start_ms_ = 0;
     Ticks last_yield_ = 0;
     std::uint64_t offered_generation_ = ~std::uint64_t{0};
     PassSchedule schedule_;
+    Ticks resumed_at_ = 0;  // when the last tempo delay ended
 
     // --- The audio stream, once the page has an audio output.
     int rate_ = 0;
