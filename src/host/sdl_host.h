@@ -50,6 +50,8 @@ public:
     std::function<void()> on_key_wait;
     // The text chunks that Print Screen's picture carries (the recipe of the pattern shown).
     std::function<std::vector<PngText>()> picture_texts;
+    // The comment that a recording carries when it ends (the recipe of its last frame).
+    std::function<std::string()> recording_comment;
 
 private:
     // SDL itself, set up before the window and the audio device and ended after them.

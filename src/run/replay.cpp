@@ -83,7 +83,7 @@ void Replay::start_recording(const std::string& path) {
 void Replay::stop_recording() {
     host.on_present = nullptr;
     const std::unique_ptr<ScreenRecorder> recorder = std::move(recorder_);
-    recorder->stop(machine.screen, host.now());
+    recorder->stop(machine.screen, host.now(), gif_recipe_comment(program.state()));
 }
 
 bool Replay::run() {
