@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (r.help) {
-        std::fputs(kRenderUsage, stdout);
+        std::fputs(render_usage().c_str(), stdout);
         return 0;
     }
     if (r.version) {
