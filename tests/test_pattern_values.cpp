@@ -99,8 +99,8 @@ TEST(PatternValueTable, TheOptionsAndTheAddressTakeEachRangeAndNothingOutside) {
         for (const float inside : {range.lo, range.hi}) {
             const std::vector<std::string> args = {option, whole(inside), "--raw", "o"};
             EXPECT_EQ(parse_render_options(args).values.*range.field, inside);
-            const PatternAddress p = read_pattern_address(std::string(range.name) + "=" +
-                                                          whole(inside));
+            const PatternAddress p =
+                read_pattern_address(std::string(range.name) + "=" + whole(inside));
             EXPECT_TRUE(p.ignored.empty());
             EXPECT_FALSE(p.empty());
         }

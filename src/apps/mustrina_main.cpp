@@ -96,9 +96,8 @@ int main(int argc, char** argv) {
         ProgramOptions options;
         if (request.pattern) {
             const RenderRequest& r = request.values;
-            const PatternSetup setup{.values = {r.x, r.y, r.h, r.i, r.a, r.b, r.s, r.tile},
-                                     .mirror = r.mirror,
-                                     .colour_off = r.colour_off};
+            const PatternSetup setup{
+                .values = r.values, .mirror = r.mirror, .colour_off = r.colour_off};
             options.after_start_up = [setup](Program& p) { start_pattern(p, setup); };
         }
         Program program(machine, options);
