@@ -9,7 +9,7 @@ build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libs
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps x11-utils jwm
-                imagemagick poppler-utils) ;;
+                imagemagick poppler-utils mandoc appstream reuse gifsicle pngcheck) ;;
   bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   format) wanted=(clang-format git) ;;
