@@ -22,7 +22,8 @@ std::vector<std::uint8_t> resized(const std::vector<std::uint8_t>& icon, int siz
     std::vector<std::uint8_t> out(static_cast<std::size_t>(to) * to);
     for (int y = 0; y < to; ++y)
         for (int x = 0; x < to; ++x)
-            out[y * to + x] = icon[((2 * y + 1) * size / (2 * to)) * size + (2 * x + 1) * size / (2 * to)];
+            out[y * to + x] =
+                icon[((2 * y + 1) * size / (2 * to)) * size + (2 * x + 1) * size / (2 * to)];
     return out;
 }
 

@@ -81,14 +81,19 @@ int main(int argc, char** argv) {
         read_window_settings([](const char* name) { return std::getenv(name); }, messages);
     for (const std::string& m : messages) std::cerr << "mustrina: " << m << "\n";
 
-    std::unique_ptr<PrinterDevice> printer;
+    // Every printout says where it went, and every failure which printer failed, in the title
+    // and on standard error.
+    std::string setting = printer_setting_from_environment();
+    std::unique_ptr<PrinterDevice> device;
     try {
-        printer = make_printer_with_pdf(printer_setting_from_environment());
+        device = make_printer_with_pdf(setting);
     } catch (const std::invalid_argument& e) {
         std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
                   << "\n";
-        printer = make_printer(kDefaultPrinter);
+        setting = kDefaultPrinter;
+        device = make_printer(setting);
     }
+    auto printer = std::make_unique<ReportingPrinter>(std::move(device), setting);
 
     try {
         SdlHost host(settings);

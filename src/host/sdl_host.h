@@ -41,6 +41,8 @@ public:
     void wait_sound_until(Ticks sound_deadline) override;
     void tone_queued(const TonePart& part) override { audio_.tone_queued(part); }
     void sound_stopped(Ticks at) override { audio_.sound_stopped(at); }
+    // In the title for a few seconds, and on standard error.
+    void device_notice(const std::string& message) override { video_.tell(message, now()); }
     // The printer keeps the program waiting in real time; the window goes on painting and
     // answering meanwhile, and closing it ends the program here as in any other wait.
     void wait_for_device(int fd, short events, std::chrono::milliseconds most) override;
