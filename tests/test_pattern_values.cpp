@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "apps/render_cli.h"
-#include "apps/web_address.h"
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "panels/parameter_entry.h"
 #include "panels/pattern_values.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/web_address.h"
 #include "platform/numeric.h"
-#include "run/pattern_setup.h"
 
 namespace mustrina {
 namespace {

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "apps/render_cli.h"
-#include "host/gif_files.h"
-#include "host/image_files.h"
+#include "host/files/gif_files.h"
+#include "host/files/image_files.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/cp437.h"
 #include "platform/numeric.h"
 #include "run/build_up.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
 #include "support/harness.h"
 
 using namespace mustrina;

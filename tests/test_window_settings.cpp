@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_settings.h"
+#include "host/sdl/window_settings.h"
 
 using namespace mustrina;
 

@@ -9,14 +9,14 @@
 
 #include "apps/render_cli.h"
 #include "engine/program.h"
-#include "host/image_files.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
-#include "host/sdl_host.h"
-#include "host/window_settings.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
-#include "run/state_json.h"
+#include "host/files/image_files.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/window_settings.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
+#include "pattern/state_json.h"
 
 using namespace mustrina;
 
@@ -56,6 +56,30 @@ Keys of the window itself:
 
 )";
 
+// Every form of MUSTRINA_PRINTER, from the one table of the forms.
+std::string printer_forms_help() {
+    constexpr std::size_t kTextColumn = 29;
+    std::string out = std::string("Printers for key D (MUSTRINA_PRINTER=WHERE, default ") +
+                      kDefaultPrinter + "); after each printout the title says where it\n" +
+                      "went, and a failure names the printer there and on standard error:\n";
+    for (const PrinterForm& form : kPrinterForms) {
+        std::string line = "  " + std::string(form.usage);
+        std::string_view text = form.description;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            if (line.size() >= kTextColumn) {
+                out += line + "\n";
+                line.clear();
+            }
+            line.resize(kTextColumn, ' ');
+            out += line + std::string(text.substr(0, end)) + "\n";
+            line.clear();
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +93,7 @@ int main(int argc, char** argv) {
     if (request.help) {
         std::fputs(kUsage, stdout);
         std::fputs(kWindowSettingsHelp, stdout);
+        std::fputs(("\n" + printer_forms_help()).c_str(), stdout);
         return 0;
     }
     if (request.version) {
@@ -83,10 +108,10 @@ int main(int argc, char** argv) {
 
     // Every printout says where it went, and every failure which printer failed, in the title
     // and on standard error.
-    std::string setting = printer_setting_from_environment();
+    std::string setting = printer_setting([](const char* name) { return std::getenv(name); });
     std::unique_ptr<PrinterDevice> device;
     try {
-        device = make_printer_with_pdf(setting);
+        device = make_printer(setting);
     } catch (const std::invalid_argument& e) {
         std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
                   << "\n";

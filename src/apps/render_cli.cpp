@@ -5,13 +5,13 @@
 #include <charconv>
 
 #include "engine/program.h"
-#include "host/gif_files.h"
-#include "host/image_files.h"
+#include "host/files/gif_files.h"
+#include "host/files/image_files.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/numeric.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
 
 namespace mustrina {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 
 namespace mustrina {
 

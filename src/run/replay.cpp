@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "host/image_files.h"
-#include "run/recipe.h"
-#include "run/state_json.h"
+#include "host/files/image_files.h"
+#include "pattern/recipe.h"
+#include "pattern/state_json.h"
 
 namespace mustrina {
 

@@ -1,0 +1,338 @@
+#include "host/files/gif_files.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/files/temp_file.h"
+
+namespace mustrina {
+
+namespace {
+
+// A new file beside `path` that no one else has opened, as a stream.
+std::FILE* create_temp_stream_beside(const std::string& path, std::string& name) {
+    const int fd = create_temp_beside(path, name);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        errno = err;
+    }
+    return f;
+}
+
+GraphicsControlBlock control_block(int delay) {
+    GraphicsControlBlock gcb;
+    gcb.DisposalMode = DISPOSE_DO_NOT;  // each frame is drawn over the last
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = delay;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    return gcb;
+}
+
+}  // namespace
+
+GifWriter::GifWriter(const std::string& path, int width, int height)
+    : path_(path),
+      width_(width),
+      height_(height),
+      canvas_(static_cast<std::size_t>(width) * height),
+      pending_(canvas_.size()),
+      ready_(canvas_.size()),
+      row_(static_cast<std::size_t>(width)) {
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
+        throw std::invalid_argument("a GIF frame is 1..65535 pixels each way");
+    // A device or a pipe under the name is written directly: renaming over it would replace it.
+    struct stat st;
+    in_place_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    file_ = in_place_ ? std::fopen(path.c_str(), "wb") : create_temp_stream_beside(path, temp_);
+    if (!file_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    try {
+        begin_file();
+    } catch (...) {
+        discard();
+        throw;
+    }
+}
+
+GifWriter::~GifWriter() { discard(); }
+
+void GifWriter::discard() {
+    done_ = true;
+    if (gif_) {
+        int err = 0;
+        EGifCloseFile(gif_, &err);
+        gif_ = nullptr;
+    }
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        if (!in_place_) std::remove(temp_.c_str());
+    }
+}
+
+void GifWriter::fail(const std::string& what) {
+    const std::string message = "cannot write " + path_ + ": " +
+                                (write_errno_ ? std::string(std::strerror(write_errno_)) : what);
+    discard();
+    throw std::runtime_error(message);
+}
+
+int GifWriter::write_bytes(GifFileType* gif, const unsigned char* data, int length) {
+    auto* self = static_cast<GifWriter*>(gif->UserData);
+    const std::size_t n = std::fwrite(data, 1, static_cast<std::size_t>(length), self->file_);
+    if (n != static_cast<std::size_t>(length) && !self->write_errno_)
+        self->write_errno_ = errno ? errno : EIO;
+    self->bytes_written_ += static_cast<std::int64_t>(n);
+    return static_cast<int>(n);
+}
+
+void GifWriter::begin_file() {
+    int err = 0;
+    gif_ = EGifOpen(this, &GifWriter::write_bytes, &err);
+    if (!gif_) fail(GifErrorString(err));
+    // The delays and the loop need GIF89a; giflib only picks it by itself for whole files.
+    EGifSetGifVersion(gif_, true);
+    GifColorType colours[16];
+    for (int i = 0; i < 16; ++i) {
+        colours[i].Red = static_cast<GifByteType>(kPalette[i] >> 16);
+        colours[i].Green = static_cast<GifByteType>(kPalette[i] >> 8);
+        colours[i].Blue = static_cast<GifByteType>(kPalette[i]);
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colours);
+    if (!map) fail("out of memory");
+    const int put = EGifPutScreenDesc(gif_, width_, height_, 8, 0, map);
+    GifFreeMapObject(map);  // the screen descriptor keeps its own copy
+    if (put == GIF_ERROR) fail(GifErrorString(gif_->Error));
+
+    // The application extension that makes players loop for ever (a count of 0).
+    static const GifByteType loop[3] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 3, loop) == GIF_ERROR ||
+        EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+        fail(GifErrorString(gif_->Error));
+}
+
+std::int64_t GifWriter::centiseconds(Ticks at) const {
+    // Rounded half up, in two parts so that no product overflows however long the film is.
+    const Ticks t = at - origin_;
+    const Ticks whole = t / kTicksPerSecond, rest = t % kTicksPerSecond;
+    return whole * 100 + (rest * 200 + kTicksPerSecond) / (2 * kTicksPerSecond);
+}
+
+void GifWriter::add_frame(const std::uint8_t* pixels, Ticks at) {
+    if (done_) throw std::logic_error("GifWriter: a frame after the end");
+    const std::size_t size = pending_.size();
+    if (!has_pending_) {
+        origin_ = last_at_ = at;
+        std::copy(pixels, pixels + size, pending_.begin());
+        pending_start_ = 0;
+        has_pending_ = true;
+        return;
+    }
+    if (at < last_at_) throw std::invalid_argument("GifWriter: frame times go back");
+    last_at_ = at;
+    // An unchanged frame is the same picture shown longer: nothing to store.
+    if (std::memcmp(pixels, pending_.data(), size) == 0) return;
+    const std::int64_t start = centiseconds(at);
+    if (start - pending_start_ >= kGifMinDelay) {
+        make_ready(start - pending_start_);
+        pending_start_ = start;
+    }
+    std::copy(pixels, pixels + size, pending_.begin());
+}
+
+void GifWriter::make_ready(std::int64_t delay) {
+    if (has_ready_) put_frame(ready_.data(), ready_delay_);
+    std::swap(ready_, pending_);
+    ready_delay_ = delay;
+    has_ready_ = true;
+}
+
+void GifWriter::finish(Ticks end, const std::string& comment) {
+    if (done_) throw std::logic_error("GifWriter: finished twice");
+    if (!has_pending_) throw std::logic_error("GifWriter: an animation without frames");
+    if (end < last_at_) throw std::invalid_argument("GifWriter: the end before the last frame");
+    const std::int64_t rest = centiseconds(end) - pending_start_;
+    if (rest >= kGifMinDelay || !has_ready_) {
+        make_ready(std::max<std::int64_t>(rest, kGifMinDelay));
+        put_frame(ready_.data(), ready_delay_);
+    } else {
+        // Too short to be shown on its own: the last picture takes over the time of the one
+        // before it, so that the film still ends on it and on time.
+        put_frame(pending_.data(), ready_delay_ + rest);
+    }
+    if (!comment.empty()) put_comment(comment);
+    finish_file();
+}
+
+void GifWriter::finish_file() {
+    int err = 0;
+    const int closed = EGifCloseFile(gif_, &err);
+    gif_ = nullptr;
+    if (closed == GIF_ERROR) fail(GifErrorString(err));
+    if (std::fflush(file_) != 0 || std::ferror(file_)) {
+        write_errno_ = errno ? errno : EIO;
+        fail("");
+    }
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) {
+        write_errno_ = errno ? errno : EIO;
+        if (!in_place_) std::remove(temp_.c_str());
+        fail("");
+    }
+    if (!in_place_ && std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        write_errno_ = errno ? errno : EIO;
+        std::remove(temp_.c_str());
+        fail("");
+    }
+    done_ = true;
+}
+
+void GifWriter::put_comment(const std::string& comment) {
+    // A comment extension is a chain of sub-blocks of at most 255 bytes.
+    if (EGifPutExtensionLeader(gif_, COMMENT_EXT_FUNC_CODE) == GIF_ERROR)
+        fail(GifErrorString(gif_->Error));
+    for (std::size_t at = 0; at < comment.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, comment.size() - at);
+        if (EGifPutExtensionBlock(gif_, static_cast<int>(n), comment.data() + at) == GIF_ERROR)
+            fail(GifErrorString(gif_->Error));
+    }
+    if (EGifPutExtensionTrailer(gif_) == GIF_ERROR) fail(GifErrorString(gif_->Error));
+}
+
+GifWriter::Rect GifWriter::changed_rect(const std::uint8_t* pixels) const {
+    const std::size_t w = static_cast<std::size_t>(width_);
+    auto row_differs = [&](int y) {
+        return std::memcmp(pixels + y * w, canvas_.data() + y * w, w) != 0;
+    };
+    int top = 0;
+    while (top < height_ && !row_differs(top)) ++top;
+    if (top == height_) return {};
+    int bottom = height_ - 1;
+    while (!row_differs(bottom)) --bottom;
+    int left = width_, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* a = pixels + y * w;
+        const std::uint8_t* b = canvas_.data() + y * w;
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                left = x;
+                break;
+            }
+        for (int x = width_ - 1; x > right; --x)
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+void GifWriter::put_frame(const std::uint8_t* pixels, std::int64_t delay) {
+    Rect r = has_canvas_ ? changed_rect(pixels) : Rect{0, 0, width_, height_};
+    // Nothing changed since the last stored frame (a replaced frame went back to it): one pixel,
+    // unchanged, carries the delay.
+    if (r.width == 0) r = {0, 0, 1, 1};
+    // A delay longer than one frame can carry goes on in one-pixel frames; none of the pieces is
+    // shorter than the players' minimum.
+    bool first = true;
+    while (first || delay > 0) {
+        std::int64_t piece = std::min<std::int64_t>(delay, kGifMaxDelay);
+        if (delay > kGifMaxDelay && delay - piece < kGifMinDelay) piece = delay - kGifMinDelay;
+        put_image(first ? r : Rect{0, 0, 1, 1}, pixels, static_cast<int>(piece));
+        delay -= piece;
+        first = false;
+    }
+    has_canvas_ = true;
+}
+
+void GifWriter::put_image(const Rect& r, const std::uint8_t* pixels, int delay) {
+    const GraphicsControlBlock gcb = control_block(delay);
+    GifByteType extension[4];
+    EGifGCBToExtension(&gcb, extension);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
+        EGifPutImageDesc(gif_, r.left, r.top, r.width, r.height, false, nullptr) == GIF_ERROR)
+        fail(GifErrorString(gif_->Error));
+    const std::size_t w = static_cast<std::size_t>(width_);
+    for (int y = r.top; y < r.top + r.height; ++y) {
+        const std::uint8_t* src = pixels + y * w + r.left;
+        std::uint8_t* dst = canvas_.data() + y * w + r.left;
+        std::copy(src, src + r.width, dst);
+        std::copy(src, src + r.width, row_.begin());
+        if (EGifPutLine(gif_, row_.data(), r.width) == GIF_ERROR) fail(GifErrorString(gif_->Error));
+    }
+    ++frames_written_;
+}
+
+}  // namespace mustrina
+
+namespace mustrina {
+
+bool is_gif_file(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[6] = {};
+    const bool gif = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                     (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+    std::fclose(f);
+    return gif;
+}
+
+std::vector<std::string> read_gif_comments(const std::string& path) {
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif)
+        throw std::runtime_error(
+            "cannot read " + path + ": " +
+            (err == D_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifErrorString(err)));
+    std::vector<std::string> comments;
+    // Only the blocks are walked: the images' compressed data is passed over, never decoded.
+    const auto walk = [&]() -> bool {
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+            if (type == TERMINATE_RECORD_TYPE) return true;
+            GifByteType* block = nullptr;
+            if (type == IMAGE_DESC_RECORD_TYPE) {
+                int code_size = 0;
+                if (DGifGetImageDesc(gif) == GIF_ERROR ||
+                    DGifGetCode(gif, &code_size, &block) == GIF_ERROR)
+                    return false;
+                while (block)
+                    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+                continue;
+            }
+            if (type != EXTENSION_RECORD_TYPE) return false;
+            int code = 0;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            std::string text;
+            while (block) {
+                if (code == COMMENT_EXT_FUNC_CODE && text.size() < (1u << 20))
+                    text.append(reinterpret_cast<const char*>(block + 1), block[0]);
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            }
+            if (code == COMMENT_EXT_FUNC_CODE) comments.push_back(std::move(text));
+        }
+    };
+    const bool whole = walk();
+    const int error = gif->Error;
+    DGifCloseFile(gif, &err);
+    if (!whole)
+        throw std::runtime_error("cannot read " + path + ": " +
+                                 (error ? GifErrorString(error) : "the picture is cut short"));
+    return comments;
+}
+
+}  // namespace mustrina
