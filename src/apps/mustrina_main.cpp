@@ -60,8 +60,8 @@ Keys of the window itself:
 std::string printer_forms_help() {
     constexpr std::size_t kTextColumn = 29;
     std::string out = std::string("Printers for key D (MUSTRINA_PRINTER=WHERE, default ") +
-                      kDefaultPrinter + "); after each printout the title says where it\n" +
-                      "went, and a failure names the printer there and on standard error:\n";
+                      kDefaultPrinter + "). After each\nprintout the title says where it " +
+                      "went; a failure names the printer there and on\nstandard error.\n";
     for (const PrinterForm& form : kPrinterForms) {
         std::string line = "  " + std::string(form.usage);
         std::string_view text = form.description;

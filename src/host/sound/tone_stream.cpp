@@ -13,8 +13,8 @@ std::int64_t ToneStream::sample_at(Ticks t) const {
 }
 
 Ticks ToneStream::position_time() const {
-    return origin_ + static_cast<Ticks>(static_cast<__int128>(wave_.position()) *
-                                        kTicksPerSecond / rate_);
+    return origin_ +
+           static_cast<Ticks>(static_cast<__int128>(wave_.position()) * kTicksPerSecond / rate_);
 }
 
 void ToneStream::queue(const TonePart& part) {
