@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a job needs are installed. As root it installs what is
 # missing with apt-get; otherwise it prints the exact command to run and stops.
-# Usage: scripts/packages.sh build|test|bench|fuzz|format|package|web
+# Usage: scripts/packages.sh build|test|bench|fuzz|format|licence|package|web
 set -euo pipefail
 
 build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libsdl2-dev libgif-dev
@@ -13,11 +13,13 @@ case "${1:-build}" in
   bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   format) wanted=(clang-format git) ;;
+  # The licence headers and the REUSE layout.
+  licence) wanted=(reuse git) ;;
   # The Debian packaging tools; the build dependencies come from debian/control.
   package) wanted=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
   # The web edition and its browser tests; the native tools make its font and icon.
   web) wanted=("${build[@]}" emscripten nodejs npm chromium) ;;
-  *) echo "usage: $0 build|test|bench|fuzz|format|package|web" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|fuzz|format|licence|package|web" >&2; exit 2 ;;
 esac
 
 missing=()
