@@ -317,6 +317,35 @@ TEST(GifRecipe, TheFilmsLastFrameIsDrawnAgainFromItsComment) {
     EXPECT_THROW(read_recipe_file(cut), std::runtime_error);
 }
 
+// The window program takes the pattern's options as the render tool does, and nothing else.
+TEST(WindowOptions, TakeThePatternAsTheRenderToolDoesAndNoOutputs) {
+    const auto recipe = [](const std::string&) -> std::optional<std::string> {
+        return "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576";
+    };
+    EXPECT_FALSE(parse_window_options({}, recipe).pattern);
+    EXPECT_TRUE(parse_window_options({"--help"}, recipe).help);
+    EXPECT_TRUE(parse_window_options({"--version"}, recipe).version);
+    const WindowRequest w =
+        parse_window_options({"--from", "a.png", "--x", "3", "--mirror"}, recipe);
+    EXPECT_TRUE(w.pattern);
+    EXPECT_EQ(w.values.values.x, 3);
+    EXPECT_EQ(w.values.values.y, 9);
+    EXPECT_EQ(w.values.values.b, 22);
+    EXPECT_TRUE(w.values.mirror);
+    const WindowRequest t = parse_window_options({"--tile", "☺☻♥", "--colour-off"}, recipe);
+    EXPECT_EQ(t.values.values.tile_text, "\x01\x02\x03");
+    EXPECT_TRUE(t.values.colour_off);
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--png", "x.png"},
+                                               {"--passes", "3"},
+                                               {"--cycle"},
+                                               {"--x", "41"},
+                                               {"--gif", "a.gif"},
+                                               {"picture.png"}}) {
+        EXPECT_THROW(parse_window_options(bad, recipe), RenderUsageError) << bad[0];
+    }
+}
+
 // However a pattern was reached, its recipe draws the work area again: probes at many moments
 // of a session compare the screen with what the tool draws from the recipe of that moment.
 TEST(SessionRecipe, DrawsTheWorkAreaAgainHoweverThePatternWasReached) {
