@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     if (request.help) {
         std::fputs(kUsage, stdout);
         std::fputs(kWindowSettingsHelp, stdout);
-        std::fputs(("\n" + printer_forms_help()).c_str(), stdout);
+        std::fputs("\n", stdout);
+        std::fputs(printer_forms_help().c_str(), stdout);
         return 0;
     }
     if (request.version) {
