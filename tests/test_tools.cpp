@@ -338,6 +338,26 @@ TEST_F(Tools, ReplayStopsAtABadLineBeforeAnythingRuns) {
 
 // Keys typed at the moment the program's loop takes a key are thrown away with the type-ahead:
 // the script's line is named; a script that gives them their own moment gets no word.
+// Debian's ImageMagick keeps tEXt and drops iTXt: a plain recipe survives a crop, and --from
+// reads it from the cropped picture.
+TEST_F(Tools, ImageMagickShowsAPlainRecipeAndKeepsItThroughACrop) {
+    if (shell("command -v convert && command -v identify").status != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_EQ(
+        run("mustrina-render", "--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --png a.png").status,
+        0);
+    const Result shown = shell("identify -verbose a.png");
+    EXPECT_NE(
+        shown.out.find("MUSTRINA: --x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576"),
+        std::string::npos)
+        << shown.out;
+    ASSERT_EQ(shell("convert a.png -crop 320x240+0+0 part.png").status, 0);
+    ASSERT_EQ(run("mustrina-render", "--raw whole.raw --from a.png").status, 0);
+    const Result again = run("mustrina-render", "--raw part.raw --from part.png");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(slurp(dir / "part.raw"), slurp(dir / "whole.raw"));
+}
+
 TEST_F(Tools, ReplayNamesTheLineWhoseKeysTheProgramDiscarded) {
     const struct {
         const char* script;
