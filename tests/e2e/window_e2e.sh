@@ -96,11 +96,13 @@ mkdir -p "$work/shots"
 # A file of the user's that Print Screen must not overwrite.
 echo "not a screenshot" >"$work/shots/mustrina-001.png"
 
-# Starts the program; VAR=VALUE arguments change its environment (VAR= unsets a setting).
+# Starts the program; VAR=VALUE arguments change its environment (VAR= unsets a setting), and the
+# program's own arguments are those in app_args.
+app_args=()
 start_mustrina() {
     env MUSTRINA_SCALE=1 MUSTRINA_STATE_FILE="$work/state.json" MUSTRINA_SCREENSHOT_DIR="$work/shots" \
         MUSTRINA_PRINTER="pdf:$work/pages" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$@" \
-        "$mustrina" >"$work/app.out" 2>"$work/app.err" &
+        "$mustrina" "${app_args[@]}" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
     win=$(timeout 10 xdotool search --sync --onlyvisible --name '^MUSTRINA$' | head -n 1)
     [ -n "$win" ] || fail "no window titled MUSTRINA appeared"
@@ -323,6 +325,21 @@ start_with_pattern() {
     geometry
     passes_shown 2 10 || fail "the pattern does not move"
 }
+
+step "mustrina --from a picture starts with its pattern once the intro is left"
+"$render" --x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --passes 5 --png "$work/recipe.png" >/dev/null ||
+    fail "mustrina-render failed"
+app_args=(--from "$work/recipe.png" --mirror)
+start_with_pattern
+app_args=()
+rm -f "$work/state.json"
+xdotool key p
+wait_for 10 paused || fail "no state file after P"
+passes=$(field passes)
+"$render" --x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --mirror --passes "$passes" \
+    --png "$work/expected-from.png" >/dev/null || fail "mustrina-render failed"
+wait_for 5 shows "$work/expected-from.png" || fail "the window does not show the picture's pattern after $passes passes"
+stop_mustrina TERM
 
 step "a printer that fails is named, with MUSTRINA_PRINTER, on standard error and in the title"
 start_with_pattern MUSTRINA_PRINTER="$work/no-such-lp"
