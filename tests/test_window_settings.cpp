@@ -72,6 +72,21 @@ TEST(WindowSettings, ValidValuesAreTakenAndInvalidOnesReportedWithTheDefault) {
     EXPECT_EQ(s.scale, 3);
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.volume, 0);
+
+    // A screenshot folder that cannot be used: the message names the folder used instead, by
+    // its absolute name; a relative one that can be used is made absolute.
+    FakeEnv gone;
+    gone.values = {{"MUSTRINA_SCREENSHOT_DIR", "/no/such/folder"}, {"HOME", "/no/such/home"}};
+    messages.clear();
+    read_window_settings(gone, messages);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_NE(messages[0].find("using the pictures folder, " + here), std::string::npos)
+        << messages[0];
+    FakeEnv relative;
+    relative.values = {{"MUSTRINA_SCREENSHOT_DIR", "."}};
+    messages.clear();
+    EXPECT_EQ(read_window_settings(relative, messages).screenshot_dir, here);
 }
 
 TEST(WindowSettings, ScreenshotsGoToTheSettingElseThePicturesFolderElseHere) {

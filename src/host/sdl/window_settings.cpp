@@ -37,6 +37,14 @@ std::string current_folder() {
     return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
+// A relative folder under the current one, without the "./" that would show in every message.
+std::string absolute_folder(std::string relative) {
+    while (relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
+    while (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+    return relative.empty() || relative == "." ? current_folder()
+                                               : current_folder() + "/" + relative;
+}
+
 bool is_folder(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -95,7 +103,7 @@ WindowSettings read_window_settings(const std::function<const char*(const char*)
     }
     if (auto v = value("MUSTRINA_SCREENSHOT_DIR"); v && !v->empty()) {
         if (is_folder(*v))
-            s.screenshot_dir = v->front() == '/' ? *v : current_folder() + "/" + *v;
+            s.screenshot_dir = v->front() == '/' ? *v : absolute_folder(*v);
         else
             invalid("MUSTRINA_SCREENSHOT_DIR", *v, "an existing folder",
                     ("the pictures folder, " + pictures_folder(s, getenv)).c_str());
