@@ -18,7 +18,7 @@ target_link_libraries(mustrina_sdl_host PUBLIC mustrina_host mustrina_gif SDL2::
 mustrina_layer(mustrina_sdl_host platform host)
 
 add_executable(mustrina src/apps/mustrina_main.cpp)
-target_link_libraries(mustrina PRIVATE mustrina_sdl_host mustrina_run mustrina_pdf CLI11::CLI11)
+target_link_libraries(mustrina PRIVATE mustrina_sdl_host mustrina_render_cli mustrina_pdf)
 mustrina_layer(mustrina apps)
 install(TARGETS mustrina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

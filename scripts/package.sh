@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package the Debian way (dpkg-buildpackage -us -uc -b) from a clean copy of what
-# is committed, checks that the programs print the package's version, and runs lintian. The .deb,
-# .changes and .buildinfo land in build-deb/. As root it installs the packaging tools and the build
+# Builds the Debian source and binary packages the Debian way (dpkg-buildpackage -us -uc) from a
+# clean copy of what is committed, checks that the programs print the package's version, and runs
+# lintian on the .changes, the .dsc and the .deb, failing on any error or warning. The .dsc, the
+# source tarball, the .deb, .changes and .buildinfo land in build-deb/. As root it installs the packaging tools and the build
 # dependencies named in debian/control; as another user it prints the apt-get lines and stops.
 # DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES work as usual (default: parallel=$(nproc)).
 set -euo pipefail
@@ -26,22 +27,26 @@ fi
 
 # A copy of HEAD, so that nothing from the working tree (build folders, local edits) gets in.
 rm -rf "$out"
-mkdir -p "$out/src"
+# The source folder is named as dpkg-source expects: PACKAGE-VERSION.
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+src=$out/mustrina-$version
+mkdir -p "$src"
 if git rev-parse --verify -q HEAD >/dev/null 2>&1; then
   [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     echo "note: uncommitted changes are not in the package; it is built from HEAD" >&2
-  git archive --format=tar HEAD | tar -x -C "$out/src"
+  git archive --format=tar HEAD | tar -x -C "$src"
 else
-  tar -C "$top" --exclude=./.git --exclude='./build*' -cf - . | tar -x -C "$out/src"
+  tar -C "$top" --exclude=./.git --exclude='./build*' -cf - . | tar -x -C "$src"
 fi
 
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}"
-(cd "$out/src" && dpkg-buildpackage -us -uc -b)
+(cd "$src" && dpkg-buildpackage -us -uc)
 
 changes=$(echo "$out"/mustrina_*_"$(dpkg --print-architecture)".changes)
 deb=$(echo "$out"/mustrina_*_"$(dpkg --print-architecture)".deb)
-if [ ! -f "$changes" ] || [ ! -f "$deb" ]; then
-  echo "no single .deb and .changes in $out" >&2
+dsc=$(echo "$out"/mustrina_*.dsc)
+if [ ! -f "$changes" ] || [ ! -f "$deb" ] || [ ! -f "$dsc" ]; then
+  echo "no single .deb, .dsc and .changes in $out" >&2
   exit 1
 fi
 
@@ -53,7 +58,9 @@ for p in mustrina mustrina-render mustrina-replay mustrina-atlas; do
   got=$("$unpacked/usr/games/$p" --version)
   [ "$got" = "$p $version" ] || { echo "$p --version: '$got', package: $version" >&2; exit 1; }
 done
-rm -rf "$unpacked" "$out/src"
+rm -rf "$unpacked" "$src"
 
-lintian --display-info --fail-on error,warning "$changes"
+# The .changes names the .dsc and the .deb, and lintian checks each; they are named as well so
+# that a .changes that lost one of them cannot pass unseen.
+lintian --display-info --fail-on error,warning "$changes" "$dsc" "$deb"
 echo "package ok: $deb"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a job needs are installed. As root it installs what is
 # missing with apt-get; otherwise it prints the exact command to run and stops.
-# Usage: scripts/packages.sh build|test|bench|fuzz|format|package|web|webtest
+# Usage: scripts/packages.sh build|test|bench|fuzz|format|licence|package|web|webtest
 set -euo pipefail
 
 build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libsdl2-dev libgif-dev
@@ -9,10 +9,12 @@ build=(g++ cmake make pkg-config libpng-dev zlib1g-dev libcli11-dev unifont libs
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" libgtest-dev desktop-file-utils man-db xvfb xdotool x11-apps x11-utils jwm
-                imagemagick poppler-utils qpdf) ;;
+                imagemagick poppler-utils qpdf mandoc appstream reuse gifsicle pngcheck) ;;
   bench) wanted=("${build[@]}" libbenchmark-dev time hyperfine gifsicle) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev) ;;
   format) wanted=(clang-format git) ;;
+  # The licence headers and the REUSE layout.
+  licence) wanted=(reuse git) ;;
   # The Debian packaging tools; the build dependencies come from debian/control.
   package) wanted=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
   # The web edition and its browser tests; the native tools make its font and icon, fontTools
@@ -21,7 +23,7 @@ case "${1:-build}" in
   # The browser tests also read recordings (ffprobe) and printed PDFs (pdftotext).
   webtest) wanted=("${build[@]}" emscripten nodejs npm chromium python3 python3-fonttools
                    python3-brotli ffmpeg poppler-utils) ;;
-  *) echo "usage: $0 build|test|bench|fuzz|format|package|web|webtest" >&2; exit 2 ;;
+  *) echo "usage: $0 build|test|bench|fuzz|format|licence|package|web|webtest" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -391,6 +391,76 @@ TEST(PrinterDevices, WaitThroughTheHost) {
     }
 }
 
+// A host that keeps what the devices tell the person.
+struct NoticingHost final : Host {
+    std::vector<std::string> notices;
+    void attach(KeyQueue&, const Screen&) override {}
+    Ticks now() override { return 0; }
+    bool wait_until(Ticks, bool) override { return false; }
+    std::int64_t time_of_day_hundredths() override { return 0; }
+    void wait_for_device(int fd, short events, std::chrono::milliseconds most) override {
+        wait_for_descriptor(fd, events, most);
+    }
+    void device_notice(const std::string& message) override { notices.push_back(message); }
+};
+
+// The person learns where each printout went and which printer failed, with absolute paths; a
+// FIFO without a reader is named at once, before the wait for a reader runs out.
+TEST(ReportingPrinter, SaysWhereEachPrintoutWentAndWhichPrinterFailed) {
+    TempDir dir;
+    const fs::path here = fs::current_path();
+    fs::current_path(dir.path);
+    struct Restore {
+        fs::path to;
+        ~Restore() { fs::current_path(to); }
+    } restore{here};
+    const std::string abs = fs::canonical(dir.path).string();
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    struct {
+        std::string setting;
+        std::unique_ptr<PrinterDevice> device;
+        std::vector<std::string> notices;
+        int failure;  // 0: none
+    } cases[] = {
+        {"file:out.prn",
+         std::make_unique<AppendFilePrinter>("out.prn"),
+         {"printed to " + abs + "/out.prn"},
+         0},
+        {"./missing/lp0",
+         std::make_unique<DevicePrinter>("./missing/lp0"),
+         {"the printer " + abs +
+          "/missing/lp0 is not there (Fehler 68); MUSTRINA_PRINTER "
+          "chooses another printer"},
+         68},
+        {"fifo",
+         std::make_unique<DevicePrinter>("fifo", 50ms),
+         {"the printer " + abs +
+              "/fifo is a FIFO that nobody reads; waiting 0 s for a reader, "
+              "then Fehler 24",
+          "the printer " + abs +
+              "/fifo is not ready (Fehler 24); MUSTRINA_PRINTER chooses "
+              "another printer"},
+         24},
+        {"command:dd of=/dev/null status=none",
+         std::make_unique<CommandPrinter>(
+             std::vector<std::string>{"dd", "of=/dev/null", "status=none"}),
+         {"printed to dd"},
+         0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        NoticingHost host;
+        ReportingPrinter printer(std::move(c.device), c.setting);
+        Machine machine(host, &printer);
+        const int got = failure_of([&] {
+            machine.printer.printer_line("\f");
+            machine.printer.end_printout();
+        });
+        EXPECT_EQ(got, c.failure);
+        EXPECT_EQ(host.notices, c.notices);
+    }
+}
+
 // A device that stops taking bytes: after the timeout without progress, 24; once it reads again
 // the retry goes on where the bytes stopped; a reader that has gone is 57.
 TEST(PrinterDevices, ADeviceThatTakesNothingTimesOut) {

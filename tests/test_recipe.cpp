@@ -5,6 +5,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "apps/render_cli.h"
+#include "host/files/gif_files.h"
 #include "host/files/image_files.h"
 #include "pattern/pattern_setup.h"
 #include "pattern/recipe.h"
 #include "platform/cp437.h"
 #include "platform/numeric.h"
+#include "run/build_up.h"
 #include "support/harness.h"
 
 using namespace mustrina;
@@ -247,6 +250,99 @@ TEST(PngText, IsReadBackWhereverItStandsAndTheWriterAddsOnlyItsChunks) {
             EXPECT_NE(what.find(path), std::string::npos) << what;
             EXPECT_EQ(what.find('\n'), std::string::npos) << what;
         }
+    }
+}
+
+// Readers that know only tEXt (Debian's ImageMagick among them) keep a recipe that fits Latin-1;
+// iTXt is kept for text beyond it, and both read back as the same UTF-8.
+TEST(PngText, IsTextWhereLatin1HoldsItAndInternationalTextOnlyBeyond) {
+    const struct {
+        const char* text;
+        bool itxt;
+    } cases[] = {
+        {"--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576", false},
+        {"--tile 'Äbc' --passes 3", false},  // Ä is Latin-1
+        {"--tile '☺☻♥'", true},              // the PC's symbols
+        {"--tile '\u00a0ab'", true},         // the no-break space, which tEXt excludes
+        {"--tile '◙ab'", true},              // byte 10's glyph, not a line feed
+        {"line\nfeed", false},
+    };
+    TempDir dir;
+    const Pixels pixels(kScreenPixels, 1);
+    for (const auto& c : cases) {
+        const PngText chunk = text_chunk("MUSTRINA", c.text);
+        EXPECT_EQ(chunk.utf8, c.itxt) << c.text;
+        const std::string path = (dir.path / "t.png").string();
+        write_png(path, pixels.data(), kScreenWidth, kScreenHeight, {chunk});
+        const std::vector<std::string> chunks = chunks_of(slurp(path));
+        const bool has_itxt = std::any_of(chunks.begin(), chunks.end(), [](const std::string& k) {
+            return k.substr(4, 4) == "iTXt";
+        });
+        EXPECT_EQ(has_itxt, c.itxt) << c.text;
+        EXPECT_EQ(read_png_text(path, "MUSTRINA"), c.text);
+    }
+}
+
+// A GIF carries the recipe of its last frame in a comment, and --from redraws that frame.
+TEST(GifRecipe, TheFilmsLastFrameIsDrawnAgainFromItsComment) {
+    TempDir dir;
+    const std::string gif = (dir.path / "film.gif").string();
+    const std::string tile = tile_option_text(std::string("\x01\x02'x"));
+    const std::vector<std::string> words = {"--x",      "3",        "--y", "7",     "--tile", tile,
+                                            "--mirror", "--passes", "41",  "--gif", gif};
+    const RenderRequest request = parse_render_options(words);
+    Pixels last;
+    {
+        HeadlessHost host;
+        Machine machine(host);
+        Program program(machine, ProgramOptions{.intro = false});
+        program.start_up();
+        GifWriter writer(gif);
+        record_build_up(program, set_up_pattern(program, request), 10, 5555, writer);
+        last = snapshot(machine.screen);
+    }
+    const std::vector<std::string> comments = read_gif_comments(gif);
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_EQ(comments[0].rfind("MUSTRINA --x 3 --y 7 --h 0 --tile ", 0), 0u) << comments[0];
+    const auto text = read_recipe_file(gif);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(render_recipe(*text), last);
+    EXPECT_EQ(recipe_in_gif_comments({"MUSTRINA --x 1", "other", "MUSTRINA --x 2", "x"}), "--x 2");
+    EXPECT_EQ(recipe_in_gif_comments({"MUSTRINAS --x 1", "made with something"}), std::nullopt);
+
+    // A film cut short is named, not taken for one without a recipe.
+    const std::string whole = slurp(gif);
+    const std::string cut = (dir.path / "cut.gif").string();
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    EXPECT_THROW(read_recipe_file(cut), std::runtime_error);
+}
+
+// The window program takes the pattern's options as the render tool does, and nothing else.
+TEST(WindowOptions, TakeThePatternAsTheRenderToolDoesAndNoOutputs) {
+    const auto recipe = [](const std::string&) -> std::optional<std::string> {
+        return "--x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576";
+    };
+    EXPECT_FALSE(parse_window_options({}, recipe).pattern);
+    EXPECT_TRUE(parse_window_options({"--help"}, recipe).help);
+    EXPECT_TRUE(parse_window_options({"--version"}, recipe).version);
+    const WindowRequest w =
+        parse_window_options({"--from", "a.png", "--x", "3", "--mirror"}, recipe);
+    EXPECT_TRUE(w.pattern);
+    EXPECT_EQ(w.values.values.x, 3);
+    EXPECT_EQ(w.values.values.y, 9);
+    EXPECT_EQ(w.values.values.b, 22);
+    EXPECT_TRUE(w.values.mirror);
+    const WindowRequest t = parse_window_options({"--tile", "☺☻♥", "--colour-off"}, recipe);
+    EXPECT_EQ(t.values.values.tile_text, "\x01\x02\x03");
+    EXPECT_TRUE(t.values.colour_off);
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--png", "x.png"},
+                                               {"--passes", "3"},
+                                               {"--cycle"},
+                                               {"--x", "41"},
+                                               {"--gif", "a.gif"},
+                                               {"picture.png"}}) {
+        EXPECT_THROW(parse_window_options(bad, recipe), RenderUsageError) << bad[0];
     }
 }
 

@@ -339,6 +339,54 @@ TEST_F(Tools, ReplayStopsAtABadLineBeforeAnythingRuns) {
     EXPECT_EQ(run("mustrina-replay", "").status, 2);
 }
 
+// Keys typed at the moment the program's loop takes a key are thrown away with the type-ahead:
+// the script's line is named; a script that gives them their own moment gets no word.
+// Debian's ImageMagick keeps tEXt and drops iTXt: a plain recipe survives a crop, and --from
+// reads it from the cropped picture.
+TEST_F(Tools, ImageMagickShowsAPlainRecipeAndKeepsItThroughACrop) {
+    if (shell("command -v convert && command -v identify").status != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_EQ(
+        run("mustrina-render", "--x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --png a.png").status,
+        0);
+    const Result shown = shell("identify -verbose a.png");
+    EXPECT_NE(
+        shown.out.find("MUSTRINA: --x 9 --y 9 --h 14 --i 1 --a 11 --b 22 --s 18 --passes 576"),
+        std::string::npos)
+        << shown.out;
+    ASSERT_EQ(shell("convert a.png -crop 320x240+0+0 part.png").status, 0);
+    ASSERT_EQ(run("mustrina-render", "--raw whole.raw --from a.png").status, 0);
+    const Result again = run("mustrina-render", "--raw part.raw --from part.png");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(slurp(dir / "part.raw"), slurp(dir / "whole.raw"));
+}
+
+TEST_F(Tools, ReplayNamesTheLineWhoseKeysTheProgramDiscarded) {
+    const struct {
+        const char* script;
+        const char* warning;  // nullptr: none
+    } cases[] = {
+        // Leaving the intro, then Space and the dialog's digits at one moment: the loop takes
+        // Space and empties the type-ahead of "99".
+        {"key F2\nwait 0.5\nkey Space\ntype 99\nwait 0.5\n", "line 4: 2 keys typed there"},
+        {"key F2\nwait 0.5\ntype 9\nkey Space\nwait 0.5\n", "line 4: 1 key typed there was"},
+        {"key F2\nwait 0.5\nkey Space\nwait 0.2\ntype 99\nkey Enter\nwait 0.5\n", nullptr},
+        {"key F2\nwait 0.5\nkey Down\nwait 0.2\nkey Up\nwait 0.2\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        write("keys.txt", c.script);
+        const Result r = run("mustrina-replay", "keys.txt");
+        EXPECT_EQ(r.status, 0);
+        if (c.warning) {
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("type-ahead"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 TEST_F(Tools, ReplaySaysWhenTheProgramEndsBeforeTheScript) {
     write("esc.txt", "key Space\nwait 0.5\nkey Esc\nwait 1\nshot late.png\n");
     const Result r = run("mustrina-replay", "esc.txt");

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,21 @@ TEST(WindowSettings, ValidValuesAreTakenAndInvalidOnesReportedWithTheDefault) {
     EXPECT_EQ(s.scale, 3);
     EXPECT_TRUE(s.fullscreen);
     EXPECT_EQ(s.volume, 0);
+
+    // A screenshot folder that cannot be used: the message names the folder used instead, by
+    // its absolute name; a relative one that can be used is made absolute.
+    FakeEnv gone;
+    gone.values = {{"MUSTRINA_SCREENSHOT_DIR", "/no/such/folder"}, {"HOME", "/no/such/home"}};
+    messages.clear();
+    read_window_settings(gone, messages);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string here = std::filesystem::current_path().string();
+    EXPECT_NE(messages[0].find("using the pictures folder, " + here), std::string::npos)
+        << messages[0];
+    FakeEnv relative;
+    relative.values = {{"MUSTRINA_SCREENSHOT_DIR", "."}};
+    messages.clear();
+    EXPECT_EQ(read_window_settings(relative, messages).screenshot_dir, here);
 }
 
 TEST(WindowSettings, ScreenshotsGoToTheSettingElseThePicturesFolderElseHere) {
@@ -82,7 +99,8 @@ TEST(WindowSettings, ScreenshotsGoToTheSettingElseThePicturesFolderElseHere) {
     FakeEnv env;
     env.values["HOME"] = home;
     WindowSettings s;
-    EXPECT_EQ(pictures_folder(s, env), ".");  // no ~/Pictures yet
+    // No ~/Pictures yet: the current folder, by its name.
+    EXPECT_EQ(pictures_folder(s, env), std::filesystem::current_path().string());
     ASSERT_EQ(mkdir((home + "/Pictures").c_str(), 0755), 0);
     EXPECT_EQ(pictures_folder(s, env), home + "/Pictures");
     env.values["XDG_PICTURES_DIR"] = xdg;
@@ -168,6 +186,59 @@ TEST(WindowSettings, ThePicturesFolderComesFromUserDirsWhenTheEnvironmentHasNone
     for (const char* d : {"/.config", "/Bilder", "/Pictures", "/other/Fotos", "/other", "/env"})
         rmdir((home + d).c_str());
     rmdir(base);
+}
+
+// --- The window's scale.
+
+TEST(WindowScale, TheWindowWithItsMeasuredFrameFitsTheUsableDesktop) {
+    const DesktopArea panel_999{1280, 999};  // 1280 x 1024 less a panel of 25 rows
+    const WindowFrame title_31{0, 0, 27, 4};
+    const WindowFrame jwm_like{4, 4, 26, 4};
+    const struct {
+        std::optional<int> asked;
+        std::optional<DesktopArea> usable;
+        std::optional<WindowFrame> frame;
+        int scale;
+        const char* message;  // the start of the message; nullptr for none
+    } cases[] = {
+        // A title bar of 31 rows leaves room for 960 (the old fixed reserve of 40 did not).
+        {2, panel_999, title_31, 2, nullptr},
+        {std::nullopt, panel_999, title_31, 2, nullptr},
+        {std::nullopt, DesktopArea{1280, 990}, title_31, 1, nullptr},
+        // Side borders count: a window manager shrinks a window wider than the desktop.
+        {2, panel_999, jwm_like, 1,
+         "MUSTRINA_SCALE=2 makes a 1280 x 960 window, 1288 x 990 with its frame, larger than the "
+         "desktop's usable 1280 x 999; using scale 1, the largest that fits"},
+        {3, DesktopArea{1280, 1024}, WindowFrame{}, 2,
+         "MUSTRINA_SCALE=3 makes a 1920 x 1440 window, larger than the desktop's usable 1280 x "
+         "1024; using scale 2, the largest that fits"},
+        {2, panel_999, std::nullopt, 2, nullptr},
+        {3, panel_999, std::nullopt, 2,
+         "MUSTRINA_SCALE=3 makes a 1920 x 1440 window (the window manager does not tell the size "
+         "of its frame), larger"},
+        {2, DesktopArea{800, 600}, WindowFrame{}, 1,
+         "MUSTRINA_SCALE=2 makes a 1280 x 960 window, larger than the desktop's usable 800 x 600; "
+         "using scale 1, the largest that fits"},
+        {2, DesktopArea{600, 400}, WindowFrame{}, 1, "MUSTRINA_SCALE=2"},
+        // A desktop that does not say: the asked scale stands.
+        {5, std::nullopt, std::nullopt, 5, nullptr},
+        {std::nullopt, std::nullopt, std::nullopt, 1, nullptr},
+        {std::nullopt, DesktopArea{3840, 2160}, WindowFrame{2, 2, 30, 2}, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        const ScaleChoice got = choose_scale(c.asked, c.usable, c.frame);
+        const std::string label = "asked " + std::to_string(c.asked.value_or(0)) + ", usable " +
+                                  (c.usable ? std::to_string(c.usable->height) : "none");
+        EXPECT_EQ(got.scale, c.scale) << label;
+        if (!c.message) {
+            EXPECT_EQ(got.message, "") << label;
+        } else {
+            EXPECT_EQ(got.message.rfind(c.message, 0), 0u) << label << ": " << got.message;
+        }
+    }
+    EXPECT_NE(choose_scale(2, DesktopArea{600, 400}, WindowFrame{})
+                  .message.find("though even that does not fit"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -1,19 +1,52 @@
 // Build-time tool: cuts the program's icon from a rendered screen (raw colour indices), a square
 // of the pattern taking every STEP-th pixel, as an indexed PNG with the screen palette and, when
-// asked, as C++ data for the window program to carry in itself.
+// asked, as C++ data for the window program to carry in itself; and the same icon at other
+// sizes for the desktop's icon theme (--also N:FILE.png), each pixel the one under its centre,
+// so that every size keeps the screen's 16 colours.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host/files/image_files.h"
 #include "platform/screen.h"
 
+namespace {
+
+// The icon at another size: nearest neighbour, each pixel taken from under its centre.
+std::vector<std::uint8_t> resized(const std::vector<std::uint8_t>& icon, int size, int to) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(to) * to);
+    for (int y = 0; y < to; ++y)
+        for (int x = 0; x < to; ++x)
+            out[y * to + x] =
+                icon[((2 * y + 1) * size / (2 * to)) * size + (2 * x + 1) * size / (2 * to)];
+    return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The other sizes come last: --also N:FILE.png ...
+    std::vector<std::pair<int, std::string>> also;
+    while (argc > 3 && std::string(argv[argc - 2]) == "--also") {
+        const std::string spec = argv[argc - 1];
+        const std::size_t colon = spec.find(':');
+        const int n = colon == std::string::npos ? 0 : std::atoi(spec.substr(0, colon).c_str());
+        if (n <= 0 || n > 1024) {
+            std::fprintf(stderr, "make_icon: --also wants SIZE:FILE.png, not %s\n", spec.c_str());
+            return 2;
+        }
+        also.emplace_back(n, spec.substr(colon + 1));
+        argc -= 2;
+    }
     if (argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: make_icon SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp]\n");
+        std::fprintf(stderr,
+                     "usage: make_icon SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp] "
+                     "[--also N:FILE.png ...]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -32,6 +65,8 @@ int main(int argc, char** argv) {
             icon[y * size + x] = screen[(y0 + step * y) * mustrina::kScreenWidth + x0 + step * x];
     try {
         mustrina::write_png(argv[2], icon.data(), size, size);
+        for (const auto& [n, path] : also)
+            mustrina::write_png(path, resized(icon, size, n).data(), n, n);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_icon: %s\n", e.what());
         return 1;

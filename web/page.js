@@ -426,12 +426,14 @@ registerProcessor('mustrina-tones', MustrinaTones);
   }
 
   // The canvas's PNG with text chunks after its header, as the native tools write them: iTXt
-  // uncompressed with no language, or tEXt (ASCII).
+  // uncompressed with no language, or tEXt (Latin-1: the program chose tEXt only for text that
+  // fits it).
   function withTextChunks(png, texts) {
     const utf8 = new TextEncoder();
+    const latin1 = (text) => Uint8Array.from(text, (c) => c.codePointAt(0) & 255);
     const chunks = texts.map(([keyword, itxt, text]) => {
       const head = utf8.encode(itxt ? 'iTXt' + keyword : 'tEXt' + keyword);
-      const tail = utf8.encode(text);
+      const tail = itxt ? utf8.encode(text) : latin1(text);
       const extra = itxt ? [0, 0, 0, 0, 0] : [0];  // NUL, no compression, method, two empty strings
       const body = new Uint8Array(head.length + extra.length + tail.length);
       body.set(head, 0);

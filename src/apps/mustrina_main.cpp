@@ -1,5 +1,5 @@
-// mustrina: the program itself, in a window, with keyboard and sound.
-#include <CLI/CLI.hpp>
+// mustrina: the program itself, in a window, with keyboard and sound; started, if asked, with a
+// pattern given as mustrina-render takes it.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "apps/render_cli.h"
 #include "engine/program.h"
 #include "host/files/image_files.h"
 #include "host/printers/printer_devices.h"
 #include "host/printers/printer_forms.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/window_settings.h"
+#include "pattern/pattern_setup.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
 
@@ -21,9 +23,29 @@ using namespace mustrina;
 namespace {
 
 const char* kUsage = R"(Usage: mustrina [--help | --version]
+       mustrina [--from PICTURE] [--x N] [--y N] [--h N] [--i N | --tile TEXT] [--a N] [--b N]
+                [--s N] [--mirror] [--colour-off]
 
-MUSTRINA, the generator of lace patterns, in a window. It takes no arguments; the keys are
-explained in the program (F1). Keys of the window itself:
+MUSTRINA, the generator of lace patterns, in a window. Without options it starts as it always
+did; with them, the pattern they give (a picture's recipe, the values as mustrina-render takes
+them) starts once the intro is left, as if typed into the dialog.
+
+Keys of the program (F1 shows them in the program too):
+  Esc            end
+  Backspace      clear the pattern
+  Cursor down/up slower / faster
+  F1             help
+  M              hide or show the menu strip
+  D              print the value list (see MUSTRINA_PRINTER)
+  F              colour on / off
+  P              pause (Space then opens the dialog)
+  K              click at the walls on / off
+  T              tips, then new values
+  Space          new values: X, Y, H, Farbe I, Farbe A, Ballgr., Segment in turn, each ended
+                 by Enter (a text as Farbe I fills the ball with its tile)
+  I              info
+  S              mirror on / off
+Keys of the window itself:
   Alt+Enter      desktop fullscreen and back
   Print Screen   saves the screen as an indexed PNG (640 x 480, the 16 colours) under a new
                  numbered name, mustrina-001.png and up; the picture carries its recipe
@@ -34,26 +56,48 @@ explained in the program (F1). Keys of the window itself:
 
 )";
 
+// Every form of MUSTRINA_PRINTER, from the one table of the forms.
+std::string printer_forms_help() {
+    constexpr std::size_t kTextColumn = 29;
+    std::string out = std::string("Printers for key D (MUSTRINA_PRINTER=WHERE, default ") +
+                      kDefaultPrinter + "). After each\nprintout the title says where it " +
+                      "went; a failure names the printer there and on\nstandard error.\n";
+    for (const PrinterForm& form : kPrinterForms) {
+        std::string line = "  " + std::string(form.usage);
+        std::string_view text = form.description;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            if (line.size() >= kTextColumn) {
+                out += line + "\n";
+                line.clear();
+            }
+            line.resize(kTextColumn, ' ');
+            out += line + std::string(text.substr(0, end)) + "\n";
+            line.clear();
+            text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"mustrina"};
-    app.set_help_flag();
-    bool help = false, version = false;
-    app.add_flag("--help", help);
-    app.add_flag("--version", version);
+    WindowRequest request;
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+        request = parse_window_options(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const RenderUsageError& e) {
         std::cerr << "mustrina: " << e.what() << " (see --help)\n";
         return 2;
     }
-    if (help) {
+    if (request.help) {
         std::fputs(kUsage, stdout);
         std::fputs(kWindowSettingsHelp, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(printer_forms_help().c_str(), stdout);
         return 0;
     }
-    if (version) {
+    if (request.version) {
         std::printf("mustrina %s\n", MUSTRINA_VERSION);
         return 0;
     }
@@ -63,22 +107,35 @@ int main(int argc, char** argv) {
         read_window_settings([](const char* name) { return std::getenv(name); }, messages);
     for (const std::string& m : messages) std::cerr << "mustrina: " << m << "\n";
 
-    std::unique_ptr<PrinterDevice> printer;
+    // Every printout says where it went, and every failure which printer failed, in the title
+    // and on standard error.
+    std::string setting = printer_setting([](const char* name) { return std::getenv(name); });
+    std::unique_ptr<PrinterDevice> device;
     try {
-        printer = make_printer(printer_setting([](const char* name) { return std::getenv(name); }));
+        device = make_printer(setting);
     } catch (const std::invalid_argument& e) {
         std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
                   << "\n";
-        printer = make_printer(kDefaultPrinter);
+        setting = kDefaultPrinter;
+        device = make_printer(setting);
     }
+    auto printer = std::make_unique<ReportingPrinter>(std::move(device), setting);
 
     try {
         SdlHost host(settings);
         Machine machine(host, printer.get());
-        Program program(machine);
+        ProgramOptions options;
+        if (request.pattern) {
+            const RenderRequest& r = request.values;
+            const PatternSetup setup{
+                .values = r.values, .mirror = r.mirror, .colour_off = r.colour_off};
+            options.after_start_up = [setup](Program& p) { start_pattern(p, setup); };
+        }
+        Program program(machine, options);
         host.picture_texts = [&] {
             return picture_texts(program.state(), std::string("mustrina ") + MUSTRINA_VERSION);
         };
+        host.recording_comment = [&] { return gif_recipe_comment(program.state()); };
         if (!settings.state_file.empty()) {
             host.on_key_wait = [&] {
                 try {

@@ -152,14 +152,17 @@ EMSCRIPTEN_KEEPALIVE const char* web_sound_log() { return g_web ? g_web->sound_l
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_font() { return &kFont8x16[0][0]; }
 
 // The text chunks that a saved picture carries (its recipe), as the tools write them: each chunk
-// its keyword, "1" for iTXt or "0" for tEXt, and its text, parted by byte 31; chunks by byte 30.
+// its keyword, "1" for iTXt or "0" for tEXt, and its text (UTF-8), parted by byte 31; chunks by
+// byte 30.
 EMSCRIPTEN_KEEPALIVE const char* web_picture_texts() {
     if (!g_web || !g_web->program) return "";
     g_web->reply.clear();
     for (const PngText& t : picture_texts(g_web->program->state(),
                                           std::string("mustrina (web) ") + MUSTRINA_VERSION)) {
         if (!g_web->reply.empty()) g_web->reply += '\x1e';
-        g_web->reply += t.keyword + '\x1f' + (t.utf8 ? "1" : "0") + '\x1f' + t.text;
+        // Always UTF-8 on the way to the page, which writes a tEXt chunk's text as Latin-1 again.
+        g_web->reply += t.keyword + '\x1f' + (t.utf8 ? "1" : "0") + '\x1f' +
+                        (t.utf8 ? t.text : latin1_to_utf8(t.text));
     }
     return g_web->reply.c_str();
 }

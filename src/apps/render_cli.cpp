@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "engine/program.h"
+#include "host/files/gif_files.h"
 #include "host/files/image_files.h"
 #include "host/files/pdf_page.h"
 #include "host/terminal_text.h"
@@ -66,11 +67,12 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
   --cycle                 run one full period of the path: P passes, P the smallest number above 0
                           for which the position and directions after pass P + 1 equal those
                           after pass 1
-  --from FILE             the options of a picture's recipe (its iTXt chunk MUSTRINA); options
-                          given as well take the place of the recipe's (--i or --tile both, and
-                          --passes or --cycle both)
+  --from FILE             the options of a picture's recipe (a PNG's text chunk MUSTRINA, a
+                          GIF's comment "MUSTRINA ..."); options given as well take the place
+                          of the recipe's (--i or --tile both, and --passes or --cycle both)
   --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette and the
-                          recipe (the options that draw it again) in its iTXt chunk MUSTRINA
+                          recipe (the options that draw it again) in its text chunk MUSTRINA
+                          (tEXt, or iTXt for a tile text beyond Latin-1)
   --raw FILE              307,200 bytes, one colour index per pixel, row by row from (0,0)
   --scale K               --png enlarged K times (1..16), each pixel a K x K square, with its
                           print resolution (K x 96 dpi: the same size on paper whatever K)
@@ -81,7 +83,8 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
   --landscape             --pdf's page turned, its long side across
   --gif FILE              the growth as an animated GIF that loops: a frame after pass 1 and
                           then every K passes, the last after pass N (the screen --raw gives),
-                          held 3 seconds; with or without --png or --raw
+                          held 3 seconds, with the last frame's recipe in a comment; with or
+                          without --png or --raw
   --frame-every K         K passes a frame (K >= 1); without it: at most about 300 frames
 )" + tempo_lines() +
            R"(  --version               the version
@@ -368,9 +371,48 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
     return r;
 }
 
+WindowRequest parse_window_checked(const std::vector<std::string>& args, const RecipeReader& read) {
+    GivenOptions g = collect(args);
+    WindowRequest w;
+    if (g.help || g.version) {
+        w.help = g.help;
+        w.version = g.version && !g.help;
+        return w;
+    }
+    const std::pair<bool, const char*> outside[] = {{g.png.has_value(), "--png"},
+                                                    {g.raw.has_value(), "--raw"},
+                                                    {g.gif.has_value(), "--gif"},
+                                                    {g.frame_every.has_value(), "--frame-every"},
+                                                    {g.tempo.has_value(), "--tempo"},
+                                                    {g.passes.has_value(), "--passes"},
+                                                    {g.cycle, "--cycle"}};
+    for (const auto& [given, name] : outside)
+        if (given)
+            throw RenderUsageError(std::string(name) +
+                                   ": only mustrina-render takes it; the window runs the pattern "
+                                   "until a key changes it");
+    w.pattern = !args.empty();
+    if (g.from) {
+        if (g.from->empty()) throw RenderUsageError("--from: needs a file name");
+        g = overlay(recipe_options(*g.from, read), g);
+    }
+    resolve_pattern(g, w.values);
+    return w;
+}
+
 }  // namespace
 
+WindowRequest parse_window_options(const std::vector<std::string>& args,
+                                   const RecipeReader& read_recipe) {
+    try {
+        return parse_window_checked(args, read_recipe);
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(one_line(e.what()));
+    }
+}
+
 std::optional<std::string> read_recipe_file(const std::string& path) {
+    if (is_gif_file(path)) return recipe_in_gif_comments(read_gif_comments(path));
     return read_png_text(path, kRecipeKeyword);
 }
 

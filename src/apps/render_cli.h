@@ -55,6 +55,17 @@ RenderRequest parse_render_options(const std::vector<std::string>& args,
 // RenderUsageError with a one-line message naming the option.
 RenderRequest parse_pattern_options(const std::vector<std::string>& words);
 
+// The window program's command line: --help, --version, or a pattern that it starts with once
+// the intro is left (the seven values, --tile, --mirror, --colour-off and --from, read as
+// mustrina-render reads them; the outputs and the passes have no place there). `pattern` is
+// false when none was given. Throws RenderUsageError as parse_render_options does.
+struct WindowRequest {
+    bool help = false, version = false, pattern = false;
+    RenderRequest values;  // only the pattern's part
+};
+WindowRequest parse_window_options(const std::vector<std::string>& args,
+                                   const RecipeReader& read_recipe = read_recipe_file);
+
 // On a program just started (start_up, without the intro): the request's pattern set and its work
 // area redrawn, as the tool draws it. Returns the passes to run: --passes, one period for
 // --cycle, half of one otherwise.

@@ -238,6 +238,13 @@ int main(int argc, char** argv) {
         complain(e.what());
         return 1;
     }
+    // Keys typed at the moment the program takes one in its loop are thrown away with the
+    // type-ahead, as on the PC; the script's author is told where.
+    for (const Replay::DiscardedKeys& d : replay.discarded_keys())
+        complain("line " + std::to_string(d.line) + ": " + std::to_string(d.keys) +
+                 (d.keys == 1 ? " key typed there was" : " keys typed there were") +
+                 " discarded: the program empties its type-ahead whenever its "
+                 "loop takes a key; give them a wait of their own after the key before them");
     if (ended_early) {
         std::ostringstream at;
         at << seconds_from_ticks(replay.host.now());

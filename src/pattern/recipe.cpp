@@ -151,12 +151,24 @@ std::string recipe_description(const Recipe& r) {
 }
 
 std::vector<PngText> picture_texts(const ProgramState& state, const std::string& software) {
-    std::vector<PngText> texts{{"Software", software, false}};
+    std::vector<PngText> texts{text_chunk("Software", software)};
     if (const auto recipe = drawn_recipe(state)) {
-        texts.push_back({kRecipeKeyword, recipe_text(*recipe), true});
-        texts.push_back({"Description", recipe_description(*recipe), true});
+        texts.push_back(text_chunk(kRecipeKeyword, recipe_text(*recipe)));
+        texts.push_back(text_chunk("Description", recipe_description(*recipe)));
     }
     return texts;
+}
+
+std::string gif_recipe_comment(const ProgramState& state) {
+    const auto recipe = drawn_recipe(state);
+    return recipe ? std::string(kRecipeKeyword) + " " + recipe_text(*recipe) : std::string();
+}
+
+std::optional<std::string> recipe_in_gif_comments(const std::vector<std::string>& comments) {
+    const std::string lead = std::string(kRecipeKeyword) + " ";
+    for (auto c = comments.rbegin(); c != comments.rend(); ++c)
+        if (c->compare(0, lead.size(), lead) == 0) return c->substr(lead.size());
+    return std::nullopt;
 }
 
 }  // namespace mustrina

@@ -1,6 +1,7 @@
 // The recipe of a picture of the screen: the mustrina-render options that draw the pattern in its
-// work area again, kept in every PNG the programs write (an iTXt chunk `MUSTRINA`, beside a
-// `Software` and a `Description` chunk), and the recipe text read back into words.
+// work area again, kept in every PNG the programs write (a text chunk `MUSTRINA`, beside a
+// `Software` and a `Description` chunk) and in their GIFs (a comment "MUSTRINA ..."), and the
+// recipe text read back into words.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,12 @@ std::string recipe_description(const Recipe& recipe);
 // The text chunks of a picture of the screen: `Software` (this program and its version) and,
 // once a pattern is drawn, the recipe and its description.
 std::vector<PngText> picture_texts(const ProgramState& state, const std::string& software);
+
+// A GIF's comment with the recipe of the pattern its last frame shows: "MUSTRINA " and the recipe
+// text (UTF-8); empty before the first pattern.
+std::string gif_recipe_comment(const ProgramState& state);
+// The recipe text of the last such comment among a GIF's comments; nullopt when there is none.
+std::optional<std::string> recipe_in_gif_comments(const std::vector<std::string>& comments);
 
 // The words of a recipe text, read as a POSIX shell reads them: separated by blanks (space, tab,
 // line ends), with '...' taken literally and a backslash outside quotes taking the next

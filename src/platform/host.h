@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -54,6 +55,11 @@ public:
     // close button) and may end the program here (ProgramEnd). Returns when `fd` is ready for
     // the poll(2) `events` or `most` has passed; with fd < 0 it only waits.
     virtual void wait_for_device(int fd, short events, std::chrono::milliseconds most) = 0;
+
+    // Words for the person about a device's work (where a printout went, what the printer is
+    // waiting for, which printer failed), beside what the PC's screen shows. A window shows them
+    // in its title and on standard error; a headless host drops them.
+    virtual void device_notice(const std::string& message) { (void)message; }
 
     // A part was queued to the tone generator (it starts at part.start on the sound clock).
     virtual void tone_queued(const TonePart& part) { (void)part; }

@@ -17,7 +17,15 @@ KeyString KeyQueue::pop() {
     KeyString key = std::move(keys_[head_]);
     head_ = (head_ + 1) % kCapacity;
     --count_;
+    ++taken_;
     return key;
+}
+
+void KeyQueue::clear() {
+    if (count_ > 0 && on_discard) on_discard(taken_, count_);
+    taken_ += count_;
+    head_ = (head_ + count_) % kCapacity;
+    count_ = 0;
 }
 
 KeyString Keyboard::poll_key() { return queue_.pop(); }

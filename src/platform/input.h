@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/host.h"
@@ -29,9 +30,16 @@ public:
     bool empty() const { return count_ == 0; }
     std::size_t size() const { return count_; }
     KeyString pop();  // empty when there is none
-    void clear() { count_ = 0; }
+    void clear();
+
+    // The keys ever queued; each has its number in this count, from 0, in the order queued.
+    std::uint64_t queued() const { return taken_ + count_; }
+    // Told when clear() throws keys away: the number of the first and how many (for a replay,
+    // which tells the script's author).
+    std::function<void(std::uint64_t first, std::size_t count)> on_discard;
 
 private:
+    std::uint64_t taken_ = 0;  // keys that left the queue, taken or thrown away
     std::array<KeyString, kCapacity> keys_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;

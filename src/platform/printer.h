@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace mustrina {
@@ -23,6 +24,9 @@ public:
     // The rest of the printout is given up. Returns true when the next printout goes out on a
     // stream of its own (a new job), so that a line left unfinished here does not carry over.
     virtual bool abandon_printout() { return false; }
+    // Where the last complete printout went, for people ("/dev/lp0", a page file's path, "lp");
+    // empty when the device cannot say.
+    virtual std::string delivered_to() const { return {}; }
     // The host through which the device waits in real time (none: it just sleeps).
     virtual void attach(Host* host) { (void)host; }
 };

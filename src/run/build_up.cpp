@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 
 namespace mustrina {
 
@@ -22,7 +23,7 @@ void record_build_up(Program& program, std::int64_t passes, std::int64_t frame_e
     };
     for (std::int64_t p = 1; p < passes; p += std::max<std::int64_t>(frame_every, 1)) take(p);
     take(passes);
-    gif.finish(shown_at(passes) + kBuildUpHold);
+    gif.finish(shown_at(passes) + kBuildUpHold, gif_recipe_comment(program.state()));
 }
 
 }  // namespace mustrina

@@ -15,7 +15,8 @@ inline constexpr Ticks kBuildUpHold = 3 * kTicksPerSecond;
 // From a pattern just redrawn: runs `passes` passes and gives `gif` the screen after passes 1,
 // 1 + K, 1 + 2K, ... and after the last (with 0 passes, the screen as it is), each shown as long
 // as the passes until the next take at `tempo` steps of 10 us a pass; the last frame is held
-// kBuildUpHold and the film finished. Throws what GifWriter throws.
+// kBuildUpHold and the film finished with the recipe of its last frame. Throws what GifWriter
+// throws.
 void record_build_up(Program& program, std::int64_t passes, std::int64_t frame_every, int tempo,
                      GifWriter& gif);
 

@@ -1,5 +1,7 @@
 #include "run/replay.h"
 
+#include <algorithm>
+
 #include "host/files/image_files.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
@@ -9,7 +11,21 @@ namespace mustrina {
 Replay::Replay(ReplayOptions options)
     : host(options.time_of_day_hundredths),
       machine(host, options.printer),
-      program(machine, options.program) {}
+      program(machine, options.program) {
+    machine.keys.on_discard = [this](std::uint64_t first, std::size_t count) {
+        const std::uint64_t end = first + count;
+        for (auto t = typed_.rbegin(); t != typed_.rend() && t->end > first; ++t) {
+            const std::uint64_t lo = std::max(first, t->first), hi = std::min(end, t->end);
+            if (hi > lo) discarded_[t->line] += static_cast<int>(hi - lo);
+        }
+    };
+}
+
+std::vector<Replay::DiscardedKeys> Replay::discarded_keys() const {
+    std::vector<DiscardedKeys> out;
+    for (const auto& [line, keys] : discarded_) out.push_back({line, keys});
+    return out;
+}
 
 void Replay::load(const std::vector<ScriptCommand>& commands) {
     using Kind = ScriptCommand::Kind;
@@ -40,8 +56,11 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
                 t += c.duration;
                 break;
             case Kind::Keys:
-                host.schedule(t, [this, keys = c.keys] {
+                host.schedule(t, [this, keys = c.keys, line = c.line] {
+                    const std::uint64_t first = machine.keys.queued();
                     for (const KeyString& k : keys) host.type_key(k);
+                    const std::uint64_t end = machine.keys.queued();
+                    if (end > first) typed_.push_back({first, end, line});
                 });
                 break;
             case Kind::Shot:
@@ -83,7 +102,7 @@ void Replay::start_recording(const std::string& path) {
 void Replay::stop_recording() {
     host.on_present = nullptr;
     const std::unique_ptr<ScreenRecorder> recorder = std::move(recorder_);
-    recorder->stop(machine.screen, host.now());
+    recorder->stop(machine.screen, host.now(), gif_recipe_comment(program.state()));
 }
 
 bool Replay::run() {

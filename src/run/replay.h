@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,15 @@ public:
     // Where the run ends: the script's end (or its "end"), on the virtual clock.
     Ticks script_end() const { return end_; }
 
+    // Keys that the script typed and the program threw away when it emptied its type-ahead (as
+    // it does whenever its loop takes a key): the script line and how many of its keys, in the
+    // order of the lines.
+    struct DiscardedKeys {
+        int line = 0;
+        int keys = 0;
+    };
+    std::vector<DiscardedKeys> discarded_keys() const;
+
     // Runs the program. True when the program ended by itself before the script did. A
     // recording still going on ends with the run: where the script ends, or where the program
     // ended. Throws what a shot, a state or a recording throws when it cannot be written.
@@ -48,6 +58,13 @@ private:
 
     Ticks end_ = 0;
     std::unique_ptr<ScreenRecorder> recorder_;
+    // The keys each line typed: their numbers in the queue, [first, end), in the order typed.
+    struct TypedKeys {
+        std::uint64_t first = 0, end = 0;
+        int line = 0;
+    };
+    std::vector<TypedKeys> typed_;
+    std::map<int, int> discarded_;  // line -> keys
 };
 
 }  // namespace mustrina

@@ -8,8 +8,10 @@
 # message; the pictures folder comes from user-dirs.dirs; SIGTERM and SIGINT end the program with
 # status 0; without a display it says so and exits 1. Where the small window manager jwm is
 # installed, Alt+Enter is also tried under it, as on a desktop: full screen shows the whole
-# screen letterboxed. Key D with MUSTRINA_PRINTER=pdf:FOLDER leaves a one-page PDF of the
-# value list there.
+# screen letterboxed, and a panel that leaves 999 rows still takes a window at scale 2. Key D
+# with MUSTRINA_PRINTER=pdf:FOLDER leaves a one-page PDF of the value list there, and the title
+# and standard error say where it went; a printer that fails, or a FIFO that nobody reads, is
+# named at once.
 #
 # Usage: window_e2e.sh MUSTRINA MUSTRINA_RENDER ICON.png
 # Exit status 77 (skipped) when Xvfb, xdotool, xprop, xwininfo or ImageMagick is missing.
@@ -94,11 +96,13 @@ mkdir -p "$work/shots"
 # A file of the user's that Print Screen must not overwrite.
 echo "not a screenshot" >"$work/shots/mustrina-001.png"
 
-# Starts the program; VAR=VALUE arguments change its environment (VAR= unsets a setting).
+# Starts the program; VAR=VALUE arguments change its environment (VAR= unsets a setting), and the
+# program's own arguments are those in app_args.
+app_args=()
 start_mustrina() {
     env MUSTRINA_SCALE=1 MUSTRINA_STATE_FILE="$work/state.json" MUSTRINA_SCREENSHOT_DIR="$work/shots" \
         MUSTRINA_PRINTER="pdf:$work/pages" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/run.raw" "$@" \
-        "$mustrina" >"$work/app.out" 2>"$work/app.err" &
+        "$mustrina" "${app_args[@]}" >"$work/app.out" 2>"$work/app.err" &
     app_pid=$!
     win=$(timeout 10 xdotool search --sync --onlyvisible --name '^MUSTRINA$' | head -n 1)
     [ -n "$win" ] || fail "no window titled MUSTRINA appeared"
@@ -304,6 +308,54 @@ if command -v pdftotext >/dev/null 2>&1; then
     text=$(pdftotext -layout "$work/pages/mustrina-page-001.pdf" -) || fail "pdftotext cannot read the page"
     grep -q "Werteliste für > MUSTRINA <" <<<"$text" || fail "the page is not the value list: $text"
 fi
+printed="printed to $work/pages/mustrina-page-001.pdf"
+wait_for 5 title_is "MUSTRINA - $printed" || fail "after key D the title is '$(title)', not 'MUSTRINA - $printed'"
+wait_for 5 grep -qxF "mustrina: $printed" "$work/app.err" || fail "standard error does not say where the page went"
+stop_mustrina TERM
+
+# Starts the program and leaves the intro; returns once the pattern runs.
+start_with_pattern() {
+    start_mustrina "$@"
+    timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
+    wait_for 10 screen_kind || fail "neither the intro nor the pattern screen was shown"
+    if [ "$kind" = intro ]; then
+        xdotool key F2
+        wait_for 10 pattern_shown || fail "the intro did not end on F2"
+    fi
+    geometry
+    passes_shown 2 10 || fail "the pattern does not move"
+}
+
+step "mustrina --from a picture starts with its pattern once the intro is left"
+"$render" --x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --passes 5 --png "$work/recipe.png" >/dev/null ||
+    fail "mustrina-render failed"
+app_args=(--from "$work/recipe.png" --mirror)
+start_with_pattern
+app_args=()
+rm -f "$work/state.json"
+xdotool key p
+wait_for 10 paused || fail "no state file after P"
+passes=$(field passes)
+"$render" --x 9 --y 9 --h 14 --b 22 --s 18 --i 1 --a 11 --mirror --passes "$passes" \
+    --png "$work/expected-from.png" >/dev/null || fail "mustrina-render failed"
+wait_for 5 shows "$work/expected-from.png" || fail "the window does not show the picture's pattern after $passes passes"
+stop_mustrina TERM
+
+step "a printer that fails is named, with MUSTRINA_PRINTER, on standard error and in the title"
+start_with_pattern MUSTRINA_PRINTER="$work/no-such-lp"
+xdotool key d
+printer_failed="the printer $work/no-such-lp is not there (Fehler 68); MUSTRINA_PRINTER chooses another printer"
+wait_for 10 grep -qxF "mustrina: $printer_failed" "$work/app.err" || fail "standard error does not name the printer: $(cat "$work/app.err")"
+wait_for 5 title_is "MUSTRINA - $printer_failed" || fail "the title is '$(title)'"
+stop_mustrina TERM
+
+step "a FIFO that nobody reads is named in the title at once, while the program waits for a reader"
+mkfifo "$work/fifo"
+start_with_pattern MUSTRINA_PRINTER="$work/fifo"
+xdotool key d
+waiting="the printer $work/fifo is a FIFO that nobody reads; waiting 10 s for a reader, then Fehler 24"
+wait_for 5 title_is "MUSTRINA - $waiting" || fail "the title is '$(title)', not 'MUSTRINA - $waiting'"
+grep -qxF "mustrina: $waiting" "$work/app.err" || fail "standard error does not say what the printer waits for"
 stop_mustrina TERM
 
 step "a picture that cannot be saved says why in the title; SIGINT ends with status 0"
@@ -374,6 +426,40 @@ if command -v jwm >/dev/null 2>&1; then
             wait_for 5 shows "$work/expected.png" || fail "toggle $toggle: the window differs"
         fi
     done
+    stop_mustrina TERM
+
+    # A panel of 25 rows at the bottom leaves 999 of the 1024 rows. Windows without a frame
+    # first (jwm cannot leave out only the side borders, and it narrows a window that is
+    # wider, frame included, than the desktop); then jwm's own frame, which the program
+    # measures.
+    panel_jwm() {
+        kill "$wm_pid"
+        wait "$wm_pid" 2>/dev/null
+        printf '%s\n' '<?xml version="1.0"?>' '<JWM>' \
+            '  <Tray x="0" y="-1" height="25" autohide="off"><Spacer/></Tray>' "$1" '</JWM>' \
+            >"$work/jwmrc"
+        xprop -root -remove _NET_WORKAREA
+        HOME="$work/home" jwm -f "$work/jwmrc" >"$work/jwm.log" 2>&1 &
+        wm_pid=$!
+        workarea_999() { xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, 0, 1280, 999'; }
+        wait_for 10 workarea_999 || fail "jwm's panel did not leave 999 rows: $(xprop -root _NET_WORKAREA)"
+    }
+    step "under jwm with a panel leaving 999 rows: MUSTRINA_SCALE=2 and the automatic choice open 1280 x 960"
+    panel_jwm '  <Group><Option>noborder</Option></Group>'
+    for scale in 2 ""; do
+        start_mustrina MUSTRINA_SCALE="$scale" SDL_AUDIODRIVER=dummy
+        sized_1280() { geometry && [ "${WIDTH}x${HEIGHT}" = 1280x960 ]; }
+        wait_for 10 sized_1280 || fail "MUSTRINA_SCALE='$scale' gave ${WIDTH}x${HEIGHT}, not 1280x960"
+        ! grep -q 'MUSTRINA_SCALE' "$work/app.err" || fail "a message about the scale: $(cat "$work/app.err")"
+        stop_mustrina TERM
+    done
+    step "under jwm's frame the window with its frame does not fit at scale 2: scale 1, and why"
+    panel_jwm ''
+    start_mustrina MUSTRINA_SCALE=2 SDL_AUDIODRIVER=dummy
+    sized_640() { geometry && [ "${WIDTH}x${HEIGHT}" = 640x480 ]; }
+    wait_for 10 sized_640 || fail "MUSTRINA_SCALE=2 in jwm's frame gave ${WIDTH}x${HEIGHT}, not 640x480"
+    grep -q 'MUSTRINA_SCALE=2 makes a 1280 x 960 window, 12[0-9][0-9] x [0-9]* with its frame, larger than the desktop.s usable 1280 x 999; using scale 1' \
+        "$work/app.err" || fail "the message does not say why: $(cat "$work/app.err")"
     stop_mustrina TERM
 else
     echo "--- (jwm is not installed: Alt+Enter under a window manager not tried)"

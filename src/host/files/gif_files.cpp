@@ -358,7 +358,7 @@ void GifWriter::make_ready(std::int64_t delay) {
     has_ready_ = true;
 }
 
-void GifWriter::finish(Ticks end) {
+void GifWriter::finish(Ticks end, const std::string& comment) {
     if (done_) throw std::logic_error("GifWriter: finished twice");
     if (!has_pending_) throw std::logic_error("GifWriter: an animation without frames");
     if (end < last_at_) throw std::invalid_argument("GifWriter: the end before the last frame");
@@ -371,6 +371,7 @@ void GifWriter::finish(Ticks end) {
         // before it, so that the film still ends on it and on time.
         put_frame(pending_.data(), ready_delay_ + rest);
     }
+    if (!comment.empty()) put_comment(comment);
     finish_file();
 }
 
@@ -396,6 +397,18 @@ void GifWriter::finish_file() {
         fail("");
     }
     done_ = true;
+}
+
+void GifWriter::put_comment(const std::string& comment) {
+    // A comment extension is a chain of sub-blocks of at most 255 bytes.
+    if (EGifPutExtensionLeader(gif_, COMMENT_EXT_FUNC_CODE) == GIF_ERROR)
+        fail(GifErrorString(gif_->Error));
+    for (std::size_t at = 0; at < comment.size(); at += 255) {
+        const std::size_t n = std::min<std::size_t>(255, comment.size() - at);
+        if (EGifPutExtensionBlock(gif_, static_cast<int>(n), comment.data() + at) == GIF_ERROR)
+            fail(GifErrorString(gif_->Error));
+    }
+    if (EGifPutExtensionTrailer(gif_) == GIF_ERROR) fail(GifErrorString(gif_->Error));
 }
 
 GifWriter::Rect GifWriter::changed_rect(const std::uint8_t* pixels) const {
@@ -502,6 +515,65 @@ void GifWriter::put_image(const Rect& r, const std::uint8_t* pixels, int delay) 
         std::copy(src, src + r.width, canvas_.data() + y * w + r.left);
     }
     ++frames_written_;
+}
+
+}  // namespace mustrina
+
+namespace mustrina {
+
+bool is_gif_file(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[6] = {};
+    const bool gif = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                     (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
+    std::fclose(f);
+    return gif;
+}
+
+std::vector<std::string> read_gif_comments(const std::string& path) {
+    int err = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &err);
+    if (!gif)
+        throw std::runtime_error(
+            "cannot read " + path + ": " +
+            (err == D_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifErrorString(err)));
+    std::vector<std::string> comments;
+    // Only the blocks are walked: the images' compressed data is passed over, never decoded.
+    const auto walk = [&]() -> bool {
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+            if (type == TERMINATE_RECORD_TYPE) return true;
+            GifByteType* block = nullptr;
+            if (type == IMAGE_DESC_RECORD_TYPE) {
+                int code_size = 0;
+                if (DGifGetImageDesc(gif) == GIF_ERROR ||
+                    DGifGetCode(gif, &code_size, &block) == GIF_ERROR)
+                    return false;
+                while (block)
+                    if (DGifGetCodeNext(gif, &block) == GIF_ERROR) return false;
+                continue;
+            }
+            if (type != EXTENSION_RECORD_TYPE) return false;
+            int code = 0;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
+            std::string text;
+            while (block) {
+                if (code == COMMENT_EXT_FUNC_CODE && text.size() < (1u << 20))
+                    text.append(reinterpret_cast<const char*>(block + 1), block[0]);
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
+            }
+            if (code == COMMENT_EXT_FUNC_CODE) comments.push_back(std::move(text));
+        }
+    };
+    const bool whole = walk();
+    const int error = gif->Error;
+    DGifCloseFile(gif, &err);
+    if (!whole)
+        throw std::runtime_error("cannot read " + path + ": " +
+                                 (error ? GifErrorString(error) : "the picture is cut short"));
+    return comments;
 }
 
 }  // namespace mustrina

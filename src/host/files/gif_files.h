@@ -48,8 +48,9 @@ public:
     void add_frame(const std::uint8_t* pixels, Ticks at);
     // The last frame stays until `end` (not before its own time; give more to hold it), the file
     // is completed and renamed into place. A last frame too short to be shown on its own takes
-    // over the time of the one before. Throws as add_frame; at least one frame must be given.
-    void finish(Ticks end);
+    // over the time of the one before. A `comment` (the recipe of the last frame) goes into a
+    // comment extension after the frames. Throws as add_frame; at least one frame must be given.
+    void finish(Ticks end, const std::string& comment = {});
 
     // Frames stored so far (GIF images), and bytes written so far.
     int frames_written() const { return frames_written_; }
@@ -64,6 +65,7 @@ private:
     void make_ready(std::int64_t delay);
     void put_frame(const std::uint8_t* pixels, std::int64_t delay);
     void put_image(const Rect& r, const std::uint8_t* pixels, int delay);
+    void put_comment(const std::string& comment);
     Rect changed_rect(const std::uint8_t* pixels) const;
     [[noreturn]] void fail(const std::string& what);
     void discard();
@@ -95,5 +97,12 @@ private:
     int frames_written_ = 0;
     std::int64_t bytes_written_ = 0;
 };
+
+// Whether the file begins as a GIF does (false when it cannot be read).
+bool is_gif_file(const std::string& path);
+
+// The texts of every comment extension of a GIF, in file order. Throws std::runtime_error with a
+// one-line message naming the file when it cannot be read or is not a GIF read whole.
+std::vector<std::string> read_gif_comments(const std::string& path);
 
 }  // namespace mustrina

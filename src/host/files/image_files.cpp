@@ -245,12 +245,6 @@ std::uint32_t big_endian(const unsigned char* p) {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
 }
 
-std::string latin1_to_utf8(std::string_view text) {
-    std::string out;
-    for (const char ch : text) append_utf8(out, static_cast<unsigned char>(ch));
-    return out;
-}
-
 // A zlib stream inflated, at most kMaxPngText bytes of it; nullopt when it is not valid or longer.
 std::optional<std::string> inflate_text(std::string_view data) {
     z_stream z{};

@@ -8,18 +8,48 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/cp437.h"
 
 namespace mustrina {
 
 // A text chunk of a PNG, written before the image data. `utf8` gives an iTXt chunk (the text in
-// UTF-8, uncompressed, no language); otherwise a tEXt chunk, whose text is Latin-1: keep it ASCII.
-// The keyword is 1..79 printable Latin-1 characters; neither holds a NUL.
+// UTF-8, uncompressed, no language); otherwise a tEXt chunk, whose text is Latin-1 bytes. The
+// keyword is 1..79 printable Latin-1 characters; neither holds a NUL.
 struct PngText {
     std::string keyword;
     std::string text;
     bool utf8 = false;
 };
+
+// The chunk that readers expect for a UTF-8 text: tEXt (the text as Latin-1) when every character
+// is one that tEXt may hold (printable Latin-1 and the line feed), since many readers (ImageMagick
+// among them) keep only tEXt; iTXt for anything else, such as a tile text with the PC's symbols.
+// Inline, since the web edition, which has no libpng, writes its pictures' chunks too.
+inline PngText text_chunk(const std::string& keyword, const std::string& utf8_text) {
+    // The characters that the PNG standard allows in tEXt: the line feed and printable Latin-1
+    // (no other control characters, and not the no-break space 160).
+    const auto in_text_chunk = [](char32_t c) {
+        return c == '\n' || (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFF);
+    };
+    const auto chars = decode_utf8(utf8_text);
+    if (!chars) return {keyword, utf8_text, true};
+    std::string latin1;
+    for (const char32_t c : *chars) {
+        if (!in_text_chunk(c)) return {keyword, utf8_text, true};
+        latin1 += static_cast<char>(c);
+    }
+    return {keyword, latin1, false};
+}
+
+// A tEXt chunk's Latin-1 bytes as UTF-8, as picture viewers show them.
+inline std::string latin1_to_utf8(std::string_view text) {
+    std::string out;
+    for (const char ch : text) append_utf8(out, static_cast<unsigned char>(ch));
+    return out;
+}
 
 // Throw std::runtime_error with a one-line message that names the file on failure. A target that
 // is not a regular file (a device, a pipe) is written in place, never replaced. Without texts the

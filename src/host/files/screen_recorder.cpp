@@ -23,12 +23,12 @@ Ticks ScreenRecorder::present(const Screen& screen, Ticks now) {
     return kForever;
 }
 
-void ScreenRecorder::stop(const Screen& screen, Ticks now) {
+void ScreenRecorder::stop(const Screen& screen, Ticks now, const std::string& comment) {
     // What the screen shows at the end belongs in the film, at the earliest when the gap allows;
     // and the last frame is shown for a gap at least, so that it never has to take over the
     // time of the one before it.
     if (screen.generation() != taken_generation_) take(screen, std::max(now, last_ + kFrameGap));
-    gif_.finish(std::max(now, last_ + kFrameGap));
+    gif_.finish(std::max(now, last_ + kFrameGap), comment);
 }
 
 }  // namespace mustrina

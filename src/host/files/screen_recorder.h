@@ -29,8 +29,9 @@ public:
     // Ends the recording at `now` with the screen as it is then, and puts the file in place. A
     // last picture held back by the gap comes when the gap has passed, and the last frame is
     // shown for one gap at least, so the film may run up to two gaps longer than the recording.
-    // Throws std::runtime_error naming the file.
-    void stop(const Screen& screen, Ticks now);
+    // `comment` (the recipe of the last frame) goes into the file. Throws std::runtime_error
+    // naming the file.
+    void stop(const Screen& screen, Ticks now, const std::string& comment = {});
 
     int frames_taken() const { return frames_; }
 

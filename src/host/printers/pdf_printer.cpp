@@ -144,6 +144,11 @@ void PdfFolder::deliver(std::string_view pdf) {
             ::unlink(page.c_str());
             fail(kind);
         }
+        last_page_ = page;
+        if (!last_page_.empty() && last_page_[0] != '/') {
+            char here[4096];
+            if (::getcwd(here, sizeof here)) last_page_ = std::string(here) + "/" + last_page_;
+        }
         return;
     }
 }

@@ -22,6 +22,8 @@ public:
     // leaves nothing of it behind.
     virtual void deliver(std::string_view pdf) = 0;
     virtual void attach(Host* host) { (void)host; }
+    // Where the last PDF went, for people; empty when it cannot say.
+    virtual std::string delivered_to() const { return {}; }
 };
 
 // Collects a printout's bytes and, when the printout ends, delivers them as one PDF. Only the
@@ -41,6 +43,7 @@ public:
     void end_printout() override;
     bool abandon_printout() override;
     void attach(Host* host) override { destination_->attach(host); }
+    std::string delivered_to() const override { return destination_->delivered_to(); }
 
 private:
     void deliver_unfinished() noexcept;
@@ -61,11 +64,13 @@ class PdfFolder final : public PdfDestination {
 public:
     explicit PdfFolder(std::string folder) : folder_(std::move(folder)) {}
     void deliver(std::string_view pdf) override;
+    std::string delivered_to() const override { return last_page_; }
 
 private:
     std::string write_temporary(std::string_view pdf);
 
     std::string folder_;
+    std::string last_page_;  // absolute
     int temporaries_ = 0;
 };
 
@@ -81,6 +86,7 @@ public:
         : job_(std::move(words), timeout, grace) {}
     void deliver(std::string_view pdf) override;
     void attach(Host* host) override { job_.attach(host); }
+    std::string delivered_to() const override { return job_.delivered_to(); }
 
 private:
     CommandPrinter job_;

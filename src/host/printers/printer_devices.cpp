@@ -27,6 +27,16 @@ namespace mustrina {
 
 namespace {
 
+// A path as the person can find it again wherever they stand.
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char here[4096];
+    if (!::getcwd(here, sizeof here)) return path;
+    std::string p = path;
+    while (p.size() > 2 && p.compare(0, 2, "./") == 0) p.erase(0, 2);
+    return std::string(here) + (p == "." ? "" : "/" + p);
+}
+
 // Opening failed: the printer is not there (or not to be had by us), or something else broke.
 ErrorKind open_failure(int error) {
     switch (error) {
@@ -97,6 +107,10 @@ std::optional<ErrorKind> printer_status_failure(int status) {
 
 // ---- Waiting.
 
+void WaitingPrinter::notice(const std::string& message) {
+    if (host_) host_->device_notice(message);
+}
+
 bool WaitingPrinter::write_some(int fd, std::string_view bytes, std::size_t& done,
                                 Clock::time_point& until, int& error,
                                 std::chrono::milliseconds timeout) {
@@ -134,6 +148,7 @@ void PathPrinter::close_path() {
 
 int PathPrinter::open_path() {
     const Clock::time_point until = deadline();
+    bool told = false;
     for (;;) {
         // Never blocking: a FIFO without a reader, or a line that is not up, would hold the
         // open for ever.
@@ -147,6 +162,13 @@ int PathPrinter::open_path() {
         // A FIFO turns away a writer that will not wait until a reader comes; the wait for the
         // reader is the wait for a printer that is not ready.
         if (error != EINTR && !(error == ENXIO && is_fifo(path_))) fail(open_failure(error));
+        if (error == ENXIO && !told) {
+            // The program stands still meanwhile: the person is told why, at once.
+            notice("the printer " + absolute_path(path_) +
+                   " is a FIFO that nobody reads; waiting " +
+                   std::to_string(timeout_.count() / 1000) + " s for a reader, then Fehler 24");
+            told = true;
+        }
         if (Clock::now() >= until) fail(ErrorKind::DeviceTimeout);
         wait_a_little(-1, 0, until);
     }
@@ -189,6 +211,8 @@ void PathPrinter::end_printout() {
     // arrived.
     if (::close(fd) < 0 && errno != EINTR) fail(ErrorKind::DeviceIoError);
 }
+
+std::string PathPrinter::delivered_to() const { return absolute_path(path_); }
 
 bool PathPrinter::abandon_printout() {
     close_path();
@@ -439,6 +463,71 @@ void FaultyPrinter::send(std::string_view bytes) {
         inner_.send(bytes.substr(i, 1));
         ++sent_;
     }
+}
+
+// ---- What becomes of each printout, for the person.
+
+std::string printer_in_words(const std::string& setting) {
+    const std::string_view s = setting;
+    for (const std::string_view prefix : {"file:", "pdf:"})
+        if (s.starts_with(prefix))
+            return std::string(prefix) + absolute_path(std::string(s.substr(prefix.size())));
+    if (s.starts_with("command:") || s.starts_with("pdf-command:")) return setting;
+    return absolute_path(setting);
+}
+
+std::string printer_failure_notice(const std::string& setting, int number) {
+    const char* cause = "failed";
+    switch (number) {
+        case 24:
+            cause = "is not ready";
+            break;
+        case 25:
+            cause = "reports a fault";
+            break;
+        case 27:
+            cause = "is out of paper";
+            break;
+        case 57:
+            cause = "failed";
+            break;
+        case 68:
+            cause = "is not there";
+            break;
+        default:
+            break;
+    }
+    return "the printer " + printer_in_words(setting) + " " + cause + " (Fehler " +
+           std::to_string(number) + "); MUSTRINA_PRINTER chooses another printer";
+}
+
+void ReportingPrinter::attach(Host* host) {
+    host_ = host;
+    inner_->attach(host);
+}
+
+void ReportingPrinter::failed(const Failure& f) {
+    if (host_) host_->device_notice(printer_failure_notice(setting_, static_cast<int>(f.kind)));
+}
+
+void ReportingPrinter::send(std::string_view bytes) {
+    try {
+        inner_->send(bytes);
+    } catch (const Failure& f) {
+        failed(f);
+        throw;
+    }
+}
+
+void ReportingPrinter::end_printout() {
+    try {
+        inner_->end_printout();
+    } catch (const Failure& f) {
+        failed(f);
+        throw;
+    }
+    const std::string where = inner_->delivered_to();
+    if (host_ && !where.empty()) host_->device_notice("printed to " + where);
 }
 
 }  // namespace mustrina

@@ -47,6 +47,9 @@ protected:
     using Clock = std::chrono::steady_clock;
     explicit WaitingPrinter(std::chrono::milliseconds timeout) : timeout_(timeout) {}
 
+    // Tells the person through the host, if there is one (see Host::device_notice).
+    void notice(const std::string& message);
+
     // One short wait for `fd` to be ready for `events` (fd < 0: a pause), ending by `deadline`.
     void wait_a_little(int fd, short events, Clock::time_point deadline,
                        std::chrono::milliseconds longest = std::chrono::milliseconds(10));
@@ -60,6 +63,7 @@ protected:
     std::chrono::milliseconds timeout_;
 
 private:
+protected:
     Host* host_ = nullptr;
 };
 
@@ -74,6 +78,7 @@ public:
     void send(std::string_view bytes) final;
     void end_printout() final;
     bool abandon_printout() final;
+    std::string delivered_to() const final;
 
 protected:
     PathPrinter(std::string path, int open_flags, std::chrono::milliseconds timeout);
@@ -135,6 +140,7 @@ public:
     void send(std::string_view bytes) override;
     void end_printout() override;
     bool abandon_printout() override;
+    std::string delivered_to() const override { return words_.empty() ? "" : words_[0]; }
     // The printout is lost as a whole: its program is stopped, so that what it was sent cannot
     // come out beside the printout sent again.
     void cancel_printout();
@@ -179,12 +185,41 @@ public:
     void end_printout() override { inner_.end_printout(); }
     bool abandon_printout() override { return inner_.abandon_printout(); }
     void attach(Host* host) override { inner_.attach(host); }
+    std::string delivered_to() const override { return inner_.delivered_to(); }
     std::int64_t bytes_sent() const { return sent_; }
 
 private:
     PrinterDevice& inner_;
     std::vector<PrinterFault> faults_;  // the ones still to fire, in the order given
     std::int64_t sent_ = 0;
+};
+
+// The printer as the person names it in MUSTRINA_PRINTER, with paths made absolute: "/dev/lp0",
+// "file:/home/a/out.txt", "command:lp -o raw", "pdf:/home/a/Documents".
+std::string printer_in_words(const std::string& setting);
+
+// The words for a printer failure: which printer, the number and its cause, and that
+// MUSTRINA_PRINTER chooses another printer.
+std::string printer_failure_notice(const std::string& setting, int number);
+
+// Tells the host what becomes of each printout of another device: "printed to WHERE" when it is
+// complete, and which printer failed with which number (the failure goes on to the program).
+class ReportingPrinter final : public PrinterDevice {
+public:
+    ReportingPrinter(std::unique_ptr<PrinterDevice> inner, std::string setting)
+        : inner_(std::move(inner)), setting_(std::move(setting)) {}
+    void send(std::string_view bytes) override;
+    void end_printout() override;
+    bool abandon_printout() override { return inner_->abandon_printout(); }
+    void attach(Host* host) override;
+    std::string delivered_to() const override { return inner_->delivered_to(); }
+
+private:
+    void failed(const Failure& f);
+
+    std::unique_ptr<PrinterDevice> inner_;
+    std::string setting_;
+    Host* host_ = nullptr;
 };
 
 }  // namespace mustrina

@@ -49,7 +49,7 @@ SdlHost::SdlHost(const WindowSettings& settings)
 SdlHost::~SdlHost() {
     if (!recorder_) return;
     try {
-        recorder_->stop(*screen_, now());
+        recorder_->stop(*screen_, now(), recording_comment ? recording_comment() : "");
         std::fprintf(stderr, "mustrina: recording saved as %s\n", recording_path_.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mustrina: %s\n", e.what());
@@ -231,7 +231,7 @@ void SdlHost::toggle_recording() {
         record_again_ = kForever;
         video_.set_status("");
         try {
-            recorder->stop(*screen_, t);
+            recorder->stop(*screen_, t, recording_comment ? recording_comment() : "");
             video_.tell("recording saved as " + recording_path_, t);
         } catch (const std::exception& e) {
             video_.tell(e.what(), t);

@@ -41,6 +41,8 @@ public:
     void wait_sound_until(Ticks sound_deadline) override;
     void tone_queued(const TonePart& part) override { audio_.tone_queued(part); }
     void sound_stopped(Ticks at) override { audio_.sound_stopped(at); }
+    // In the title for a few seconds, and on standard error.
+    void device_notice(const std::string& message) override { video_.tell(message, now()); }
     // The printer keeps the program waiting in real time; the window goes on painting and
     // answering meanwhile, and closing it ends the program here as in any other wait.
     void wait_for_device(int fd, short events, std::chrono::milliseconds most) override;
@@ -50,6 +52,8 @@ public:
     std::function<void()> on_key_wait;
     // The text chunks that Print Screen's picture carries (the recipe of the pattern shown).
     std::function<std::vector<PngText>()> picture_texts;
+    // The comment that a recording carries when it ends (the recipe of its last frame).
+    std::function<std::string()> recording_comment;
 
 private:
     // SDL itself, set up before the window and the audio device and ended after them.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/window_icon.h"
@@ -58,6 +59,22 @@ bool has_gpu() {
     return false;
 }
 
+// The frame that the window manager put around the shown window. A window manager that frames
+// windows says so in a property that may come a moment after the window is mapped: it is waited
+// for a little while (the events stay queued). Nullopt where SDL cannot tell.
+std::optional<WindowFrame> measured_frame(SDL_Window* window) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const Uint32 start = SDL_GetTicks();
+    for (;;) {
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+            return std::nullopt;
+        if (top + left + bottom + right > 0 || SDL_GetTicks() - start >= 250) break;
+        SDL_PumpEvents();
+        SDL_Delay(5);
+    }
+    return WindowFrame{left, right, top, bottom};
+}
+
 }  // namespace
 
 SdlVideo::SdlVideo(const WindowSettings& settings) {
@@ -98,22 +115,13 @@ void SdlVideo::open_window(const WindowSettings& settings) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
-    // The largest scale that fits the desktop, with room for a title bar; a screen smaller than
-    // 640 x 480 still gets scale 1. Unknown (0) where the desktop does not say.
-    SDL_Rect usable{};
-    const int fits =
-        SDL_GetDisplayUsableBounds(0, &usable) == 0
-            ? std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 40) / kScreenHeight))
-            : 0;
-    scale_ = settings.scale ? *settings.scale : std::max(1, fits);
-    if (settings.scale && fits > 0 && scale_ > fits) {
-        std::fprintf(stderr,
-                     "mustrina: MUSTRINA_SCALE=%d makes a %d x %d window, larger than the "
-                     "desktop's %d x %d; using scale %d\n",
-                     scale_, kScreenWidth * scale_, kScreenHeight * scale_, usable.w, usable.h,
-                     fits);
-        scale_ = fits;
-    }
+    // The desktop less its panels. Until the window is shown, the window manager has not framed
+    // it, so the first choice counts no frame; the frame is measured once it is shown.
+    SDL_Rect bounds{};
+    std::optional<DesktopArea> usable;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+        usable = DesktopArea{bounds.w, bounds.h};
+    scale_ = choose_scale(settings.scale, usable, WindowFrame{}).scale;
     create_window();
 
     // A GL renderer that runs on the processor (as under Xvfb) costs several times what drawing
@@ -152,11 +160,22 @@ void SdlVideo::open_window(const WindowSettings& settings) {
             throw NoDisplay(std::string("cannot draw in the window (") + SDL_GetError() + ")");
     }
 
+    SDL_ShowWindow(window_);
+    const std::optional<WindowFrame> frame = measured_frame(window_);
+    const ScaleChoice choice = choose_scale(settings.scale, usable, frame);
+    if (!choice.message.empty()) std::fprintf(stderr, "mustrina: %s\n", choice.message.c_str());
+    int shown_w = 0, shown_h = 0;
+    SDL_GetWindowSize(window_, &shown_w, &shown_h);
+    if (choice.scale != scale_ || shown_w != kScreenWidth * choice.scale ||
+        shown_h != kScreenHeight * choice.scale) {
+        scale_ = choice.scale;
+        SDL_SetWindowSize(window_, kScreenWidth * scale_, kScreenHeight * scale_);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     if (settings.fullscreen) {
         SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
         fullscreen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
     }
-    SDL_ShowWindow(window_);
     SDL_StartTextInput();
     present(0);
 }

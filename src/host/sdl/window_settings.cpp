@@ -1,6 +1,7 @@
 #include "host/sdl/window_settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <charconv>
@@ -10,7 +11,8 @@ namespace mustrina {
 
 const char* const kWindowSettingsHelp = R"(Settings (environment variables):
   MUSTRINA_SCALE=N           whole-number scale of the 640 x 480 screen, 1..16 (default: the
-                             largest that fits the desktop; a larger one is reduced to it)
+                             largest whose window, frame included, fits the desktop less its
+                             panels; one that does not fit is reduced to it, with a message)
   MUSTRINA_FULLSCREEN=1      start in desktop fullscreen (0 or 1, default 0); Alt+Enter toggles
   MUSTRINA_VOLUME=N          volume in percent, 0..100 (default 20); 0 mutes and opens no audio
                              device
@@ -28,6 +30,20 @@ A value that is not valid is reported on standard error and the default is used.
 )";
 
 namespace {
+
+// The current folder by its name, so that every message says where a picture went.
+std::string current_folder() {
+    char here[4096];
+    return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
+}
+
+// A relative folder under the current one, without the "./" that would show in every message.
+std::string absolute_folder(std::string relative) {
+    while (relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
+    while (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+    return relative.empty() || relative == "." ? current_folder()
+                                               : current_folder() + "/" + relative;
+}
 
 bool is_folder(const std::string& path) {
     struct stat st {};
@@ -87,9 +103,10 @@ WindowSettings read_window_settings(const std::function<const char*(const char*)
     }
     if (auto v = value("MUSTRINA_SCREENSHOT_DIR"); v && !v->empty()) {
         if (is_folder(*v))
-            s.screenshot_dir = *v;
+            s.screenshot_dir = v->front() == '/' ? *v : absolute_folder(*v);
         else
-            invalid("MUSTRINA_SCREENSHOT_DIR", *v, "an existing folder", "the pictures folder");
+            invalid("MUSTRINA_SCREENSHOT_DIR", *v, "an existing folder",
+                    ("the pictures folder, " + pictures_folder(s, getenv)).c_str());
     }
     if (auto v = value("MUSTRINA_STATE_FILE"); v && !v->empty()) s.state_file = *v;
     return s;
@@ -148,6 +165,35 @@ std::string user_dir(std::string_view text, std::string_view name, const std::st
     return found;
 }
 
+ScaleChoice choose_scale(std::optional<int> asked, std::optional<DesktopArea> usable,
+                         std::optional<WindowFrame> frame) {
+    constexpr int kWidth = 640, kHeight = 480;
+    if (!usable) return {asked.value_or(1), ""};
+    const WindowFrame f = frame.value_or(WindowFrame{});
+    // The whole window, frame included: a window manager shrinks a window that would not fit,
+    // and the screen would then be shown at a smaller scale than the one chosen.
+    const auto fits = [&](int s) {
+        return kWidth * s + f.left + f.right <= usable->width &&
+               kHeight * s + f.top + f.bottom <= usable->height;
+    };
+    int largest = 1;
+    while (largest < kMaxScale && fits(largest + 1)) ++largest;
+    if (!asked) return {largest, ""};
+    if (fits(*asked)) return {*asked, ""};
+    const int s = *asked;
+    std::string m = "MUSTRINA_SCALE=" + std::to_string(s) + " makes a " +
+                    std::to_string(kWidth * s) + " x " + std::to_string(kHeight * s) + " window";
+    if (frame && f.left + f.right + f.top + f.bottom > 0)
+        m += ", " + std::to_string(kWidth * s + f.left + f.right) + " x " +
+             std::to_string(kHeight * s + f.top + f.bottom) + " with its frame";
+    else if (!frame)
+        m += " (the window manager does not tell the size of its frame)";
+    m += ", larger than the desktop's usable " + std::to_string(usable->width) + " x " +
+         std::to_string(usable->height) + "; using scale " + std::to_string(largest);
+    m += fits(largest) ? ", the largest that fits" : ", though even that does not fit";
+    return {largest, m};
+}
+
 namespace {
 
 // A file small enough to be a settings file, whole; empty when it cannot be read.
@@ -179,7 +225,7 @@ std::string pictures_folder(const WindowSettings& settings,
         if (is_folder(dir)) return dir;
     }
     if (!home.empty() && is_folder(home + "/Pictures")) return home + "/Pictures";
-    return ".";
+    return current_folder();
 }
 
 }  // namespace mustrina
