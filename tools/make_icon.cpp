@@ -1,8 +1,10 @@
 // Build-time tool: cuts the program's icon from a rendered screen (raw colour indices), a square
 // of the pattern taking every STEP-th pixel, as an indexed PNG with the screen palette and, when
-// asked, as C++ data for the window program to carry in itself.
+// asked, as C++ data for the window program to carry in itself. --scale K writes each pixel as a
+// K x K block, so that the web app's larger icons keep the pattern's sharp pixels.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -12,8 +14,15 @@
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
-    if (argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: make_icon SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp]\n");
+    int scale = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--scale") == 0) {
+        scale = std::atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
+    if ((argc != 7 && argc != 8) || scale <= 0) {
+        std::fprintf(stderr,
+                     "usage: make_icon [--scale K] SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -30,8 +39,13 @@ int main(int argc, char** argv) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             icon[y * size + x] = screen[(y0 + step * y) * mustrina::kScreenWidth + x0 + step * x];
+    const int out_size = size * scale;
+    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(out_size) * out_size);
+    for (int y = 0; y < out_size; ++y)
+        for (int x = 0; x < out_size; ++x)
+            scaled[y * out_size + x] = icon[(y / scale) * size + x / scale];
     try {
-        mustrina::write_png(argv[2], icon.data(), size, size);
+        mustrina::write_png(argv[2], scaled.data(), out_size, out_size);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_icon: %s\n", e.what());
         return 1;
