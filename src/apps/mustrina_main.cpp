@@ -13,8 +13,8 @@
 #include "host/printer_devices.h"
 #include "host/sdl_host.h"
 #include "host/window_settings.h"
-#include "run/recipe.h"
-#include "run/state_json.h"
+#include "pattern/recipe.h"
+#include "pattern/state_json.h"
 
 using namespace mustrina;
 
