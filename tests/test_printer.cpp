@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@
 
 #include "extras/value_list.h"
 #include "host/device_wait.h"
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
 #include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
@@ -64,13 +66,40 @@ TEST(PrinterSetting, NamesADeviceAFileOrAProgram) {
     for (const char* bad : {"", "file:", "command:", "command:  \t "})
         EXPECT_THROW(make_printer(bad), std::invalid_argument) << "'" << bad << "'";
 
-    unsetenv("MUSTRINA_PRINTER");
-    EXPECT_EQ(printer_setting_from_environment(), "/dev/lp0");
-    setenv("MUSTRINA_PRINTER", "", 1);
-    EXPECT_EQ(printer_setting_from_environment(), "/dev/lp0");
-    setenv("MUSTRINA_PRINTER", "command:lp -d office", 1);
-    EXPECT_EQ(printer_setting_from_environment(), "command:lp -d office");
-    unsetenv("MUSTRINA_PRINTER");
+    // The setting through a getter, as the window's settings are read.
+    const auto setting = [](const char* value) {
+        return printer_setting([value](const char* name) -> const char* {
+            return std::string_view(name) == "MUSTRINA_PRINTER" ? value : "wrong";
+        });
+    };
+    EXPECT_EQ(setting(nullptr), "/dev/lp0");
+    EXPECT_EQ(setting(""), "/dev/lp0");
+    EXPECT_EQ(setting("command:lp -d office"), "command:lp -d office");
+}
+
+// The parallel port's status byte: busy, acknowledge and the rest do not count; out of paper
+// comes first, then off line, then the error line.
+TEST(PrinterStatus, EachConditionHasItsNumber) {
+    const int ready = LP_PSELECD | LP_PERRORP;
+    struct Case {
+        int status;
+        std::optional<ErrorKind> failure;
+    };
+    const Case cases[] = {
+        {ready, std::nullopt},
+        {ready | LP_PBUSY | LP_PACK, std::nullopt},
+        {ready | LP_POUTPA, ErrorKind::OutOfPaper},
+        {LP_PERRORP, ErrorKind::DeviceTimeout},
+        {LP_PSELECD, ErrorKind::DeviceFault},
+        {0, ErrorKind::DeviceTimeout},
+        {LP_POUTPA, ErrorKind::OutOfPaper},
+        {LP_PSELECD | LP_POUTPA, ErrorKind::OutOfPaper},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printer_status_failure(c.status), c.failure) << "status " << c.status;
+    EXPECT_EQ(static_cast<int>(ErrorKind::DeviceTimeout), 24);
+    EXPECT_EQ(static_cast<int>(ErrorKind::DeviceFault), 25);
+    EXPECT_EQ(static_cast<int>(ErrorKind::OutOfPaper), 27);
 }
 
 // Real conditions of this machine, each with its number; a retry meets the same condition.

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/pacing.h"
-#include "host/sound_clock.h"
-#include "host/square_wave.h"
+#include "host/sound/sound_clock.h"
+#include "host/sound/square_wave.h"
 #include "platform/sound.h"
 
 using namespace mustrina;

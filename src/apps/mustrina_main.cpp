@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "host/image_files.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
-#include "host/sdl_host.h"
-#include "host/window_settings.h"
+#include "host/files/image_files.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/window_settings.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PrinterDevice> printer;
     try {
-        printer = make_printer_with_pdf(printer_setting_from_environment());
+        printer = make_printer(printer_setting([](const char* name) { return std::getenv(name); }));
     } catch (const std::invalid_argument& e) {
         std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
                   << "\n";

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "engine/program.h"
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
 #include "pattern/pattern_setup.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/program_state.h"
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "panels/pattern_values.h"
 
 namespace mustrina {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/pacing.h"
-#include "host/square_wave.h"
+#include "host/sound/square_wave.h"
 #include "host/web/web_keys.h"
 #include "platform/host.h"
 #include "platform/printer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 
 namespace mustrina {
 

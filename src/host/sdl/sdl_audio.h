@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "host/sound_clock.h"
-#include "host/square_wave.h"
+#include "host/sound/sound_clock.h"
+#include "host/sound/square_wave.h"
 #include "platform/host.h"
 
 namespace mustrina {

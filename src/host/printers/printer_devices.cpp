@@ -1,4 +1,4 @@
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -88,29 +88,11 @@ std::vector<std::string> split_command_words(std::string_view text) {
     return words;
 }
 
-std::string printer_setting_from_environment() {
-    const char* value = std::getenv("MUSTRINA_PRINTER");
-    return value && *value ? std::string(value) : std::string(kDefaultPrinter);
-}
-
-std::unique_ptr<PrinterDevice> make_printer(const std::string& setting) {
-    const std::string_view s = setting;
-    if (s.starts_with("file:")) {
-        const std::string path(s.substr(5));
-        if (path.empty()) throw std::invalid_argument("printer 'file:' names no file");
-        return std::make_unique<AppendFilePrinter>(path);
-    }
-    if (s.starts_with("command:")) {
-        std::vector<std::string> words = split_command_words(s.substr(8));
-        if (words.empty()) throw std::invalid_argument("printer 'command:' names no program");
-        return std::make_unique<CommandPrinter>(std::move(words));
-    }
-    if (s.starts_with("pdf:") || s.starts_with("pdf-command:"))
-        throw std::invalid_argument("printer '" + setting + "': this program makes no PDF");
-    if (s.empty())
-        throw std::invalid_argument(
-            "the printer setting is empty: give a device path, file:PATH or command:PROGRAM");
-    return std::make_unique<DevicePrinter>(setting);
+std::optional<ErrorKind> printer_status_failure(int status) {
+    if (status & LP_POUTPA) return ErrorKind::OutOfPaper;
+    if (!(status & LP_PSELECD)) return ErrorKind::DeviceTimeout;
+    if (!(status & LP_PERRORP)) return ErrorKind::DeviceFault;
+    return std::nullopt;
 }
 
 // ---- Waiting.
@@ -223,9 +205,7 @@ void DevicePrinter::check_ready(int fd) {
         if (error == ENOTTY || error == EINVAL || error == ENOSYS) has_status_ = false;
         return;
     }
-    if (status & LP_POUTPA) fail(ErrorKind::OutOfPaper);
-    if (!(status & LP_PSELECD)) fail(ErrorKind::DeviceTimeout);
-    if (!(status & LP_PERRORP)) fail(ErrorKind::DeviceFault);
+    if (const auto kind = printer_status_failure(status)) fail(*kind);
 }
 
 ErrorKind DevicePrinter::write_failure(int fd, int error) {

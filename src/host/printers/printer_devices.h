@@ -1,8 +1,7 @@
-// Where the printer's bytes go on this machine, named by one setting: a printer device (the
-// parallel port by default), "file:PATH" (appended to) or "command:PROGRAM ARG..." (a spooler,
-// one job per printout); each failure carries the number of its cause. Also a fault injector.
-// The PDF printers ("pdf:", "pdf-command:") are in pdf_printer.h, apart, for the programs that
-// link the PDF library.
+// The printers that send the bytes as they are: a printer device (the parallel port by
+// default), a file appended to, a program started for each printout (a spooler); each failure
+// carries the number of its cause. Also a fault injector. The forms of the setting that choose
+// one, the PDF printers' included, are in printer_forms.h.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +26,9 @@ inline constexpr std::chrono::milliseconds kPrinterTimeout{10'000};
 // At the end of the run a spooler still at work has this long to finish before it is stopped.
 inline constexpr std::chrono::milliseconds kSpoolerGrace{3'000};
 
-// The setting MUSTRINA_PRINTER, or the default when it is unset or empty.
-std::string printer_setting_from_environment();
-
-// A device for a setting: "file:PATH", "command:PROGRAM ARG..." or a device path. Nothing is
-// opened or started until the first byte. Throws std::invalid_argument for a setting that names
-// nothing (an empty path or command), and for the PDF forms, which only make_printer_with_pdf
-// (pdf_printer.h) makes.
-std::unique_ptr<PrinterDevice> make_printer(const std::string& setting);
+// The failure that a parallel port's status byte (LPGETSTATUS) reports, in the order asked:
+// out of paper 27, off line 24, error 25; none when the printer is ready.
+std::optional<ErrorKind> printer_status_failure(int status);
 
 // The words of a printer command, split at blanks and tabs: the program and its arguments, as
 // they are given to it (no shell, no quoting).

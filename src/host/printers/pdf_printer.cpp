@@ -1,4 +1,4 @@
-#include "host/pdf_printer.h"
+#include "host/printers/pdf_printer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/pdf_page.h"
+#include "host/files/pdf_page.h"
 #include "platform/failure.h"
 
 namespace mustrina {
@@ -46,21 +46,6 @@ int create_new(const std::string& path) {
 }
 
 }  // namespace
-
-std::unique_ptr<PrinterDevice> make_printer_with_pdf(const std::string& setting) {
-    const std::string_view s = setting;
-    if (s.starts_with("pdf:")) {
-        std::string folder(s.substr(4));
-        if (folder.empty()) throw std::invalid_argument("printer 'pdf:' names no folder");
-        return std::make_unique<PdfPrinter>(std::make_unique<PdfFolder>(std::move(folder)));
-    }
-    if (s.starts_with("pdf-command:")) {
-        std::vector<std::string> words = split_command_words(s.substr(12));
-        if (words.empty()) throw std::invalid_argument("printer 'pdf-command:' names no program");
-        return std::make_unique<PdfPrinter>(std::make_unique<PdfProgram>(std::move(words)));
-    }
-    return make_printer(setting);
-}
 
 // ---- Collecting a printout.
 

@@ -1,4 +1,4 @@
-#include "host/gif_files.h"
+#include "host/files/gif_files.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -6,36 +6,28 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "host/files/temp_file.h"
 
 namespace mustrina {
 
 namespace {
 
-// A new file beside `path` that no one else has opened: created exclusively, with the usual
-// permissions (the umask applies), never following a link planted under the name.
-std::FILE* create_temp_beside(const std::string& path, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return nullptr;
-        std::FILE* f = ::fdopen(fd, "wb");
-        if (!f) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(name.c_str());
-            errno = err;
-        }
-        return f;
+// A new file beside `path` that no one else has opened, as a stream.
+std::FILE* create_temp_stream_beside(const std::string& path, std::string& name) {
+    const int fd = create_temp_beside(path, name);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        errno = err;
     }
-    errno = EEXIST;
-    return nullptr;
+    return f;
 }
 
 GraphicsControlBlock control_block(int delay) {
@@ -62,7 +54,7 @@ GifWriter::GifWriter(const std::string& path, int width, int height)
     // A device or a pipe under the name is written directly: renaming over it would replace it.
     struct stat st;
     in_place_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    file_ = in_place_ ? std::fopen(path.c_str(), "wb") : create_temp_beside(path, temp_);
+    file_ = in_place_ ? std::fopen(path.c_str(), "wb") : create_temp_stream_beside(path, temp_);
     if (!file_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
     try {
         begin_file();

@@ -1,14 +1,12 @@
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/temp_file.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 
@@ -31,41 +30,6 @@ namespace {
 
 [[noreturn]] void io_error(const std::string& path, int err) {
     io_error(path, std::strerror(err ? err : EIO));
-}
-
-// Eight letters or digits that nobody can guess ahead of time.
-std::string random_suffix() {
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[8];
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-        // No kernel randomness: the name is still taken with O_EXCL, only less hard to guess.
-        static unsigned counter = 0;
-        auto mix = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-        mix ^= static_cast<unsigned long long>(::getpid()) << 32 ^ ++counter;
-        for (unsigned char& b : bytes) {
-            mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
-            b = static_cast<unsigned char>(mix >> 56);
-        }
-    }
-    std::string out;
-    for (unsigned char b : bytes) out += alphabet[b % (sizeof alphabet - 1)];
-    return out;
-}
-
-// A new file beside `target`, under a name that did not exist: O_EXCL refuses any name that is
-// already there, a planted link included, so the write can never land in someone else's file.
-// Created with mode 0666, the umask (or the folder's default ACL) gives the usual permissions.
-// Errors name `path`, the target as the user gave it.
-int create_temp_beside(const std::string& target, const std::string& path, std::string& temp) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = target + ".tmp-" + random_suffix();
-        const int fd =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) io_error(path, errno);
-    }
-    io_error(path, "no free temporary name beside it");
 }
 
 // Hands `fill` a stream on `fd` and closes it. Returns 0 or the errno of the first failure;
@@ -124,7 +88,9 @@ void write_via_temp(const std::string& path, Fill fill) {
     }
 
     std::string temp;
-    const int fd = create_temp_beside(target, path, temp);
+    const int fd = create_temp_beside(target, temp);
+    if (fd < 0)
+        io_error(path, errno == EEXIST ? "no free temporary name beside it" : std::strerror(errno));
     int err;
     try {
         err = fill_and_close(fd, fill, detail);

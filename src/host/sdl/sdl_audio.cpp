@@ -1,4 +1,4 @@
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/quiet_stderr.h"
+#include "host/sdl/quiet_stderr.h"
 
 namespace mustrina {
 
