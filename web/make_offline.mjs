@@ -3,7 +3,7 @@
 // revision of its contents, so that a new build replaces exactly the files that changed), then
 // precompresses every file as FILE.gz and FILE.br where that makes it smaller, for serve.mjs to
 // send to a browser that accepts them.
-import { readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 import { generateSW } from 'workbox-build';
@@ -20,7 +20,7 @@ const packed = /\.(png|woff2|webm)$/;
 const { count, size, warnings } = await generateSW({
   globDirectory: site,
   globPatterns: ['**/*'],
-  globIgnores: ['**/*.gz', '**/*.br'],
+  globIgnores: ['**/*.gz', '**/*.br', '**/*.tmp'],
   swDest: join(site, 'sw.js'),
   // One file: the workbox runtime inside the worker rather than beside it.
   inlineWorkboxRuntime: true,
@@ -38,6 +38,18 @@ const { count, size, warnings } = await generateSW({
 });
 for (const w of warnings) console.warn('make_offline: ' + w);
 if (!count) throw new Error(`make_offline: no files in ${site}`);
+
+// A copy is rewritten only when it changes, so that a server serving the site meanwhile never
+// reads half a file.
+function writeIfChanged(file, data) {
+  try {
+    if (readFileSync(file).equals(data)) return;
+  } catch {
+    // Not there yet.
+  }
+  writeFileSync(`${file}.tmp`, data);
+  renameSync(`${file}.tmp`, file);
+}
 
 let plain = 0;
 for (const name of readdirSync(site)) {
@@ -60,7 +72,7 @@ for (const name of readdirSync(site)) {
   };
   for (const [ext, data] of Object.entries(versions)) {
     // A tiny file can grow: the plain file is sent rather than a larger copy.
-    if (data.length < body.length) writeFileSync(`${file}.${ext}`, data);
+    if (data.length < body.length) writeIfChanged(`${file}.${ext}`, data);
     else rmSync(`${file}.${ext}`, { force: true });
   }
 }

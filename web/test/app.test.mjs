@@ -5,7 +5,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { appendFileSync, cpSync, readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { appendFileSync, cpSync, readFileSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { join } from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
@@ -89,25 +90,37 @@ describe('the server', () => {
     });
   }
 
-  test('every file has nosniff and the policy; the page has its style hash; a PNG is sent as is',
-    async () => {
-      const page = await get(server.url, { 'Accept-Encoding': 'br' });
-      const html = decode(page.body, 'br').toString();
-      const style = html.match(/<style>([\s\S]*?)<\/style>/)[1];
-      const hash = (await import('node:crypto')).createHash('sha256').update(style).digest('base64');
-      const policy = page.headers['content-security-policy'];
-      assert.match(policy, /default-src 'self'/);
-      assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'(;|$)/);
-      assert.ok(policy.includes(`style-src 'self' 'sha256-${hash}'`), policy);
-      for (const path of ['', 'mustrina.js', 'icon-512.png', 'manifest.webmanifest', 'missing']) {
-        const r = await get(server.url + path, { 'Accept-Encoding': 'gzip, br' });
-        assert.equal(r.headers['x-content-type-options'], 'nosniff', path);
+  test('every answer has nosniff and the policy; a PNG is sent as it is', async () => {
+    const page = await get(server.url, { 'Accept-Encoding': 'br' });
+    const policy = page.headers['content-security-policy'];
+    assert.match(policy, /^default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'/);
+    for (const path of ['', 'mustrina.js', 'icon-512.png', 'manifest.webmanifest', 'missing']) {
+      const r = await get(server.url + path, { 'Accept-Encoding': 'gzip, br' });
+      assert.equal(r.headers['x-content-type-options'], 'nosniff', path);
+    }
+    const icon = await get(server.url + 'icon-512.png', { 'Accept-Encoding': 'gzip, br' });
+    assert.equal(icon.headers['content-encoding'], undefined);
+    assert.equal(icon.headers.vary, undefined);
+    assert.equal((await get(server.url + 'missing')).status, 404);
+  });
+
+  test("a page's inline style is allowed by its hash, and only on that page", async () => {
+    await withTemp(async (dir) => {
+      const css = '\n  body { color: #aaa; }\n';
+      writeFileSync(join(dir, 'index.html'), `<!DOCTYPE html><title>t</title><style>${css}</style>`);
+      writeFileSync(join(dir, 'other.html'), '<!DOCTYPE html><title>u</title>');
+      const fixture = await startServer(dir);
+      try {
+        const hash = createHash('sha256').update(css).digest('base64');
+        const policy = (await get(fixture.url)).headers['content-security-policy'];
+        assert.match(policy, new RegExp(`style-src 'self' 'sha256-${hash.replace(/[+/]/g, '\\$&')}';`));
+        const other = (await get(fixture.url + 'other.html')).headers['content-security-policy'];
+        assert.match(other, /style-src 'self';/);
+      } finally {
+        fixture.close();
       }
-      const icon = await get(server.url + 'icon-512.png', { 'Accept-Encoding': 'gzip, br' });
-      assert.equal(icon.headers['content-encoding'], undefined);
-      assert.equal(icon.headers.vary, undefined);
-      assert.equal((await get(server.url + 'missing')).status, 404);
     });
+  });
 
   test('a port that is taken gets one line, from serve.mjs and from web.sh', async () => {
     const port = new URL(server.url).port;
