@@ -24,8 +24,10 @@
 #include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
+#include "run/replay.h"
 #include "support/channel_model.h"
 #include "support/failure_of.h"
+#include "support/screen_views.h"
 
 namespace mustrina {
 namespace {
@@ -75,6 +77,41 @@ TEST(PrinterSetting, NamesADeviceAFileOrAProgram) {
     EXPECT_EQ(setting(nullptr), "/dev/lp0");
     EXPECT_EQ(setting(""), "/dev/lp0");
     EXPECT_EQ(setting("command:lp -d office"), "command:lp -d office");
+}
+
+// A port whose status byte says `status` when the first byte of the run is sent, and ready ever
+// after: what the program makes of it is the number the user reads on the error panel.
+class StatusPrinter final : public PrinterDevice {
+public:
+    explicit StatusPrinter(int status) : status_(status) {}
+    void send(std::string_view) override {
+        if (reported_) return;
+        reported_ = true;
+        if (const auto kind = printer_status_failure(status_)) fail(*kind);
+    }
+
+private:
+    int status_;
+    bool reported_ = false;
+};
+
+TEST(PrinterStatus, TheErrorPanelAsksWithTheNumberOfTheCondition) {
+    const int ready = LP_PSELECD | LP_PERRORP;
+    const std::pair<int, int> cases[] = {
+        {ready & ~LP_PSELECD, 24}, {ready & ~LP_PERRORP, 25}, {ready | LP_POUTPA, 27}};
+    for (const auto& [status, number] : cases) {
+        StatusPrinter printer(status);
+        ReplayOptions options;
+        options.printer = &printer;
+        options.program.intro = false;
+        Replay replay(options);
+        replay.load("wait 0.2\nkey D\nwait 1\nkey Esc\nwait 0.5");
+        std::string shown;
+        replay.at(parse_seconds("1.1"),
+                  [&] { shown = test_support::panel_text_pixels(replay.machine.screen, 41); });
+        replay.run();
+        EXPECT_EQ(shown, test_support::question_pixels(number)) << "status " << status;
+    }
 }
 
 // The parallel port's status byte: busy, acknowledge and the rest do not count; out of paper

@@ -346,7 +346,7 @@ RenderRequest parse_render_options(const std::vector<std::string>& args,
 }
 
 std::int64_t set_up_pattern(Program& program, const RenderRequest& r) {
-    start_pattern(program, {.values = r.values, .mirror = r.mirror, .colour_off = r.colour_off});
+    start_pattern(program, r);
     program.redraw_work_area();
     const std::int64_t period = path_period(program.state());
     return r.cycle ? period : r.passes ? *r.passes : period / 2;

@@ -21,16 +21,36 @@ struct PlaceName {
 
 // Keys with a fixed meaning on every layout: they never type a character.
 constexpr PlaceName kFixedKeys[] = {
-    {"Escape", "Esc"},         {"Enter", "Enter"},         {"Backspace", "Backspace"},
-    {"Tab", "Tab"},            {"ArrowUp", "Up"},          {"ArrowDown", "Down"},
-    {"ArrowLeft", "Left"},     {"ArrowRight", "Right"},    {"Home", "Home"},
-    {"End", "End"},            {"PageUp", "PgUp"},         {"PageDown", "PgDn"},
-    {"Insert", "Ins"},         {"Delete", "Del"},          {"F1", "F1"},
-    {"F2", "F2"},              {"F3", "F3"},               {"F4", "F4"},
-    {"F5", "F5"},              {"F6", "F6"},               {"F7", "F7"},
-    {"F8", "F8"},              {"F9", "F9"},               {"F10", "F10"},
-    {"F11", "F11"},            {"F12", "F12"},             {"NumpadDivide", "KP/"},
-    {"NumpadMultiply", "KP*"}, {"NumpadSubtract", "KP-"},  {"NumpadAdd", "KP+"},
+    {"Escape", "Esc"},
+    {"Enter", "Enter"},
+    {"Backspace", "Backspace"},
+    {"Tab", "Tab"},
+    {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},
+    {"ArrowLeft", "Left"},
+    {"ArrowRight", "Right"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "PgUp"},
+    {"PageDown", "PgDn"},
+    {"Insert", "Ins"},
+    {"Delete", "Del"},
+    {"F1", "F1"},
+    {"F2", "F2"},
+    {"F3", "F3"},
+    {"F4", "F4"},
+    {"F5", "F5"},
+    {"F6", "F6"},
+    {"F7", "F7"},
+    {"F8", "F8"},
+    {"F9", "F9"},
+    {"F10", "F10"},
+    {"F11", "F11"},
+    {"F12", "F12"},
+    {"NumpadDivide", "KP/"},
+    {"NumpadMultiply", "KP*"},
+    {"NumpadSubtract", "KP-"},
+    {"NumpadAdd", "KP+"},
     {"NumpadEnter", "KPEnter"},
 };
 
@@ -124,10 +144,9 @@ KeyString ctrl_typing_key(const PcKeyDown& k) {
         std::string_view place;
         int code;
     };
-    constexpr PlaceKey kCtrlKeys[] = {{"Digit2", pc_ext(3)},       {"Digit6", 30},
-                                      {"Minus", 31},               {"BracketLeft", 27},
-                                      {"Backslash", 28},           {"BracketRight", 29},
-                                      {"Space", ' '}};
+    constexpr PlaceKey kCtrlKeys[] = {
+        {"Digit2", pc_ext(3)}, {"Digit6", 30},       {"Minus", 31}, {"BracketLeft", 27},
+        {"Backslash", 28},     {"BracketRight", 29}, {"Space", ' '}};
     for (const PlaceKey& p : kCtrlKeys)
         if (p.place == k.place) return pc_code_key(p.code);
     return {};

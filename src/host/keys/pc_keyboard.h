@@ -13,14 +13,14 @@
 namespace mustrina {
 
 struct PcKeyDown {
-    std::string_view place;       // the key's place: "KeyA", "Numpad7", "Escape" ...
-    std::optional<char> letter;   // 'a'..'z' when the layout makes the key a Latin letter
+    std::string_view place;      // the key's place: "KeyA", "Numpad7", "Escape" ...
+    std::optional<char> letter;  // 'a'..'z' when the layout makes the key a Latin letter
     bool shift = false;
-    bool ctrl = false;            // not while AltGr is held
-    bool alt = false;             // the left Alt only: the right one is AltGr on many layouts
+    bool ctrl = false;  // not while AltGr is held
+    bool alt = false;   // the left Alt only: the right one is AltGr on many layouts
     bool repeat = false;
     bool keypad_types_digit = false;  // NumLock on (Shift inverts it): the keypad types digits
-    bool modifier = false;        // the host knows the key for a modifier by other means
+    bool modifier = false;            // the host knows the key for a modifier by other means
 };
 
 struct PcKeyResult {

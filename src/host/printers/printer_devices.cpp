@@ -97,6 +97,19 @@ std::optional<ErrorKind> printer_status_failure(int status) {
 
 // ---- Waiting.
 
+bool WaitingPrinter::write_some(int fd, std::string_view bytes, std::size_t& done,
+                                Clock::time_point& until, int& error,
+                                std::chrono::milliseconds timeout) {
+    const ssize_t n = write_without_sigpipe(fd, bytes.data() + done, bytes.size() - done, error);
+    if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        until = Clock::now() + timeout;
+        return true;
+    }
+    if (n == 0) error = 0;  // errno is left over from before
+    return n < 0 && error == EINTR;
+}
+
 void WaitingPrinter::wait_a_little(int fd, short events, Clock::time_point until,
                                    std::chrono::milliseconds longest) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
@@ -148,15 +161,8 @@ void PathPrinter::send(std::string_view bytes) {
     while (done < bytes.size()) {
         check_ready(fd_);
         int error = 0;
-        const ssize_t n =
-            write_without_sigpipe(fd_, bytes.data() + done, bytes.size() - done, error);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            until = deadline();
-            continue;
-        }
-        if (n < 0 && error == EINTR) continue;
-        if (n == 0 || error == EAGAIN || error == EWOULDBLOCK) {
+        if (write_some(fd_, bytes, done, until, error, timeout_)) continue;
+        if (error == 0 || error == EAGAIN || error == EWOULDBLOCK) {
             // Not taken yet: wait for the device, but not for ever.
             if (Clock::now() >= until) fail(ErrorKind::DeviceTimeout);
             pollfd p{fd_, POLLOUT, 0};
@@ -346,15 +352,8 @@ void CommandPrinter::send(std::string_view bytes) {
     Clock::time_point until = deadline();
     while (done < bytes.size()) {
         int error = 0;
-        const ssize_t n =
-            write_without_sigpipe(input_, bytes.data() + done, bytes.size() - done, error);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            until = deadline();
-            continue;
-        }
-        if (n < 0 && error == EINTR) continue;
-        if (n < 0 && error != EAGAIN && error != EWOULDBLOCK) {
+        if (write_some(input_, bytes, done, until, error, timeout_)) continue;
+        if (error != 0 && error != EAGAIN && error != EWOULDBLOCK) {
             lost_ = true;
             return;
         }

@@ -36,8 +36,11 @@ std::vector<std::string> split_command_words(std::string_view text);
 
 // What the three have in common: waiting in real time, in short steps through the host, so
 // that a window stays alive while the printer keeps the program waiting.
+// Each holds a descriptor or a process of its own: none is copied.
 class WaitingPrinter : public PrinterDevice {
 public:
+    WaitingPrinter(const WaitingPrinter&) = delete;
+    WaitingPrinter& operator=(const WaitingPrinter&) = delete;
     void attach(Host* host) final { host_ = host; }
 
 protected:
@@ -48,6 +51,11 @@ protected:
     void wait_a_little(int fd, short events, Clock::time_point deadline,
                        std::chrono::milliseconds longest = std::chrono::milliseconds(10));
     Clock::time_point deadline() const { return Clock::now() + timeout_; }
+    // One attempt to write the rest of `bytes`, from `done` on, to `fd`: true when it took some
+    // (`done` and `until`, the deadline, move on) or was interrupted, so that the caller tries
+    // again; otherwise false with `error` (0 when nothing was taken without an error).
+    static bool write_some(int fd, std::string_view bytes, std::size_t& done,
+                           Clock::time_point& until, int& error, std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds timeout_;
 
@@ -62,8 +70,6 @@ private:
 class PathPrinter : public WaitingPrinter {
 public:
     ~PathPrinter() override;
-    PathPrinter(const PathPrinter&) = delete;
-    PathPrinter& operator=(const PathPrinter&) = delete;
 
     void send(std::string_view bytes) final;
     void end_printout() final;
@@ -125,8 +131,6 @@ public:
                             std::chrono::milliseconds timeout = kPrinterTimeout,
                             std::chrono::milliseconds grace = kSpoolerGrace);
     ~CommandPrinter() override;
-    CommandPrinter(const CommandPrinter&) = delete;
-    CommandPrinter& operator=(const CommandPrinter&) = delete;
 
     void send(std::string_view bytes) override;
     void end_printout() override;
