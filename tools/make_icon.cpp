@@ -2,9 +2,11 @@
 // of the pattern taking every STEP-th pixel, as an indexed PNG with the screen palette and, when
 // asked, as C++ data for the window program to carry in itself; and the same icon at other
 // sizes for the desktop's icon theme (--also N:FILE.png), each pixel the one under its centre,
-// so that every size keeps the screen's 16 colours.
+// so that every size keeps the screen's 16 colours. --scale K writes each pixel of ICON.png as
+// a K x K block, so that the web app's larger icons keep the pattern's sharp pixels.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -30,6 +32,12 @@ std::vector<std::uint8_t> resized(const std::vector<std::uint8_t>& icon, int siz
 }  // namespace
 
 int main(int argc, char** argv) {
+    int scale = 1;
+    if (argc > 2 && std::strcmp(argv[1], "--scale") == 0) {
+        scale = std::atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     // The other sizes come last: --also N:FILE.png ...
     std::vector<std::pair<int, std::string>> also;
     while (argc > 3 && std::string(argv[argc - 2]) == "--also") {
@@ -43,9 +51,9 @@ int main(int argc, char** argv) {
         also.emplace_back(n, spec.substr(colon + 1));
         argc -= 2;
     }
-    if (argc != 7 && argc != 8) {
+    if ((argc != 7 && argc != 8) || scale <= 0) {
         std::fprintf(stderr,
-                     "usage: make_icon SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp] "
+                     "usage: make_icon [--scale K] SCREEN.raw ICON.png X Y SIZE STEP [ICON.cpp] "
                      "[--also N:FILE.png ...]\n");
         return 2;
     }
@@ -63,8 +71,13 @@ int main(int argc, char** argv) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             icon[y * size + x] = screen[(y0 + step * y) * mustrina::kScreenWidth + x0 + step * x];
+    const int out_size = size * scale;
+    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(out_size) * out_size);
+    for (int y = 0; y < out_size; ++y)
+        for (int x = 0; x < out_size; ++x)
+            scaled[y * out_size + x] = icon[(y / scale) * size + x / scale];
     try {
-        mustrina::write_png(argv[2], icon.data(), size, size);
+        mustrina::write_png(argv[2], scaled.data(), out_size, out_size);
         for (const auto& [n, path] : also)
             mustrina::write_png(path, resized(icon, size, n).data(), n, n);
     } catch (const std::exception& e) {

@@ -156,35 +156,10 @@
   }
 
   // --- Sound. The browser allows it only after a key or a click: the first one opens the
-  // output. The host renders the stream as far as the audio clock has come; the worklet plays
-  // stream sample k at audio frame base + k, so the sound keeps a fixed distance behind the
-  // clock, and samples that come too late are dropped instead of delaying all after them.
-  const WORKLET = `
-class MustrinaTones extends AudioWorkletProcessor {
-  constructor() {
-    super();
-    this.base = null;
-    this.chunks = [];
-    this.port.onmessage = (e) => {
-      if (e.data.base !== undefined) this.base = e.data.base;
-      else this.chunks.push(e.data);
-    };
-  }
-  process(inputs, outputs) {
-    const out = outputs[0][0];
-    if (this.base === null) { out.fill(0); return true; }
-    let k = currentFrame - this.base;
-    for (let i = 0; i < out.length; ++i, ++k) {
-      while (this.chunks.length && this.chunks[0].start + this.chunks[0].samples.length <= k)
-        this.chunks.shift();
-      const c = this.chunks[0];
-      out[i] = c && c.start <= k ? c.samples[k - c.start] : 0;
-    }
-    return true;
-  }
-}
-registerProcessor('mustrina-tones', MustrinaTones);
-`;
+  // output. The host renders the stream as far as the audio clock has come; the worklet
+  // (tones.js) plays stream sample k at audio frame base + k, so the sound keeps a fixed distance
+  // behind the clock, and samples that come too late are dropped instead of delaying all after
+  // them.
   let audio = null;
   let audioOpening = false;
   let audibleSamples = 0;
@@ -201,10 +176,8 @@ registerProcessor('mustrina-tones', MustrinaTones);
       console.warn('mustrina: no sound: ' + e.message);
       return;
     }
-    const url = URL.createObjectURL(new Blob([WORKLET], { type: 'text/javascript' }));
-    ctx.audioWorklet.addModule(url)
+    ctx.audioWorklet.addModule('tones.js')
       .then(() => {
-        URL.revokeObjectURL(url);
         const node = new AudioWorkletNode(ctx, 'mustrina-tones',
           { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
         node.connect(ctx.destination);

@@ -11,7 +11,7 @@ cmake --build build-web/native -j"$(nproc)" --target mustrina-render mustrina-re
 
 cd web
 export PUPPETEER_SKIP_DOWNLOAD=1
-if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+if [ ! -d node_modules/puppeteer-core ] || [ ! -d node_modules/lighthouse ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
 node --test --test-concurrency=1 test/*.test.mjs

@@ -2,7 +2,8 @@
 // programs: passes per second at tempos 5555, 100 and 2 against the tempo's own rate, from a key
 // to the frame that shows its effect at the same tempos, from a change of the page's controls to
 // the new pattern's first frame, the stamping speed of the WebAssembly build against native
-// code, the site's size and the time to the first frame, on a desktop and at a phone's size.
+// code, the site's size (plain, gzip and brotli) and the time to the first frame, on a desktop
+// and at a phone's size.
 // Run by web/bench/bench.sh; prints a Markdown table.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, statSync, copyFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -135,9 +136,24 @@ async function keyToScreen(page) {
 
 // --- The site and its first frame.
 {
-  const files = readdirSync(site);
-  const bytes = files.reduce((n, f) => n + statSync(join(site, f)).size, 0);
-  rows.push(['the site (' + files.sort().join(', ') + ')', `${(bytes / 1024).toFixed(0)} KiB (${bytes} bytes)`]);
+  // Each file as it is, and as the server sends it to a browser that takes gzip or brotli: its
+  // compressed copy where the build made one (not for the PNGs), else the file itself.
+  const files = readdirSync(site).filter((f) => !/\.(gz|br)$/.test(f)).sort();
+  const size = (f) => statSync(join(site, f)).size;
+  const sent = (suffix) => files.reduce((n, f) => {
+    try {
+      return n + size(f + suffix);
+    } catch {
+      return n + size(f);
+    }
+  }, 0);
+  const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB (${bytes.toLocaleString('en')} bytes)`;
+  const plain = sent('');
+  rows.push(['the site (' + files.join(', ') + '), plain', kib(plain)]);
+  for (const [name, suffix] of [['gzip', '.gz'], ['brotli', '.br']]) {
+    const bytes = sent(suffix);
+    rows.push([`the same, as sent with ${name}`, `${kib(bytes)}: ${(bytes / plain).toFixed(3)} of plain`]);
+  }
   const times = [];
   for (let i = 0; i < 7; ++i) {
     const context = await browser.createBrowserContext();

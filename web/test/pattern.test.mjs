@@ -96,7 +96,8 @@ describe('a pattern from the address', () => {
       // The PNG decoded by the browser itself has the screen's colours at every pixel.
       const png = readFileSync(join(dir, name)).toString('base64');
       const mismatches = await page.evaluate(async (data) => {
-        const blob = await (await fetch('data:image/png;base64,' + data)).blob();
+        // (Not fetched from a data: address: the site's security policy refuses that.)
+        const blob = new Blob([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))]);
         const bitmap = await createImageBitmap(blob);
         const c = new OffscreenCanvas(bitmap.width, bitmap.height);
         const g = c.getContext('2d');

@@ -27,8 +27,9 @@ export async function waitFor(test, limit = 10000, what = 'the condition') {
   }
 }
 
-export async function startServer() {
-  const server = spawn(process.execPath, [join(root, 'web/serve.mjs'), site, '0'], {
+// web/serve.mjs on a free port, serving `dir` (the built site unless told).
+export async function startServer(dir = site) {
+  const server = spawn(process.execPath, [join(root, 'web/serve.mjs'), dir, '0'], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const line = await new Promise((resolveLine, reject) => {
@@ -36,7 +37,16 @@ export async function startServer() {
     server.stdout.once('data', (d) => resolveLine(String(d)));
   });
   const url = line.match(/http:\/\/127\.0\.0\.1:\d+\//)[0];
-  return { url, close: () => server.kill() };
+  const exited = new Promise((r) => server.once('exit', r));
+  return {
+    url,
+    close: () => server.kill(),
+    // Closes the server and waits until its port is free.
+    stop: () => {
+      server.kill();
+      return exited;
+    },
+  };
 }
 
 export async function startBrowser() {
