@@ -1,5 +1,7 @@
 #include "apps/atlas_page.h"
 
+#include "pattern/web_address.h"
+
 namespace mustrina {
 
 namespace {
@@ -41,23 +43,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-std::string address_of_name(const std::string& name) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : name) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
-                           c == '/';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+std::string address_of_name(const std::string& name) { return percent_encoded(name, "/"); }
 
 std::string atlas_page(const std::string& title, const std::string& command,
                        const std::vector<PageCell>& cells) {

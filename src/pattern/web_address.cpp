@@ -36,23 +36,6 @@ std::optional<std::string> percent_decoded(std::string_view text) {
     return out;
 }
 
-std::string percent_encoded(std::string_view utf8) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : utf8) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 // A whole number of at most three digits in the value's range.
 std::optional<float> whole_number(std::string_view text, const PatternValueRange& range) {
     if (text.empty() || text.size() > 3) return std::nullopt;
@@ -189,10 +172,11 @@ std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
     return std::string("no such value");
 }
 
-}  // namespace
-
-PatternAddress read_pattern_address(std::string_view fragment) {
-    PatternAddress p;
+// Each name=value part of a fragment, given to `read` with its name and value decoded; a part
+// that `read` refuses, or that is not name=value, is ignored with the reason, shown as it stands
+// in the address (which cannot hold a line break).
+template <typename Reader>
+void read_pairs(PatternAddress& p, std::string_view fragment, Reader read) {
     while (!fragment.empty()) {
         const std::size_t amp = fragment.find('&');
         const std::string_view part = fragment.substr(0, amp);
@@ -202,15 +186,39 @@ PatternAddress read_pattern_address(std::string_view fragment) {
         const auto name = percent_decoded(part.substr(0, eq));
         const auto value = eq == std::string_view::npos ? std::optional<std::string>{}
                                                         : percent_decoded(part.substr(eq + 1));
-        // Shown as it stands in the address, which cannot hold a line break.
         const std::string shown(part);
         if (!name || !value) {
             p.ignored.push_back("'" + shown + "' ignored: not name=value");
             continue;
         }
-        if (const auto why = read_pair(p, *name, *value))
+        if (const auto why = read(p, *name, *value))
             p.ignored.push_back("'" + shown + "' ignored: " + *why);
     }
+}
+
+}  // namespace
+
+std::string percent_encoded(std::string_view utf8, std::string_view also_plain) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : utf8) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
+                           also_plain.find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+PatternAddress read_pattern_address(std::string_view fragment) {
+    PatternAddress p;
+    read_pairs(p, fragment, read_pair);
     return p;
 }
 
@@ -247,23 +255,7 @@ std::string pattern_address(const ProgramState& st) {
 PatternAddress read_explorer_values(std::string_view fragment) {
     // Read as an address first, with the ranges left open, then corrected field by field.
     PatternAddress p;
-    while (!fragment.empty()) {
-        const std::size_t amp = fragment.find('&');
-        const std::string_view part = fragment.substr(0, amp);
-        fragment = amp == std::string_view::npos ? std::string_view{} : fragment.substr(amp + 1);
-        if (part.empty()) continue;
-        const std::size_t eq = part.find('=');
-        const auto name = percent_decoded(part.substr(0, eq));
-        const auto value = eq == std::string_view::npos ? std::optional<std::string>{}
-                                                        : percent_decoded(part.substr(eq + 1));
-        const std::string shown(part);
-        if (!name || !value) {
-            p.ignored.push_back("'" + shown + "' ignored: not name=value");
-            continue;
-        }
-        if (const auto why = read_corrected_pair(p, *name, *value))
-            p.ignored.push_back("'" + shown + "' ignored: " + *why);
-    }
+    read_pairs(p, fragment, read_corrected_pair);
     // Segment after Ballgr., as the dialog asks them: first not above Ballgr., then its range.
     for (const PatternValueRange& range : kPatternValueRanges) {
         std::optional<float>& v = p.*address_field(range.name);

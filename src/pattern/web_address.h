@@ -26,6 +26,10 @@ struct PatternAddress {
     }
 };
 
+// UTF-8 text for an address: every byte but letters, digits, "-_.~" and those of `also_plain` as
+// %XX.
+std::string percent_encoded(std::string_view utf8, std::string_view also_plain = {});
+
 // The address's fragment without its "#". Each value outside what the program takes is
 // ignored on its own; the others still count.
 PatternAddress read_pattern_address(std::string_view fragment);
