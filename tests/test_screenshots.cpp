@@ -46,8 +46,7 @@ TEST(Screenshots, AFolderThatIsNotThereIsSaidInTheMessage) {
     const std::string folder = (dir.path / "gone").string();
     const ScreenshotResult r = save_screenshot(folder, screen.data());
     EXPECT_FALSE(r.saved);
-    EXPECT_EQ(r.message, "cannot save the screen as " + folder +
-                             "/mustrina-001.png: No such file or directory");
+    EXPECT_EQ(r.message, "cannot save the screen in " + folder + ": No such file or directory");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         if (!settings.state_file.empty()) {
             host.on_key_wait = [&] {
                 try {
-                    write_file_atomically(settings.state_file, state_json(program.state()));
+                    write_output(settings.state_file, state_json(program.state()));
                 } catch (const std::exception& e) {
                     std::cerr << "mustrina: " << e.what() << "\n";
                 }

@@ -1,12 +1,8 @@
 #include "host/gif_files.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -14,29 +10,6 @@
 namespace mustrina {
 
 namespace {
-
-// A new file beside `path` that no one else has opened: created exclusively, with the usual
-// permissions (the umask applies), never following a link planted under the name.
-std::FILE* create_temp_beside(const std::string& path, std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return nullptr;
-        std::FILE* f = ::fdopen(fd, "wb");
-        if (!f) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(name.c_str());
-            errno = err;
-        }
-        return f;
-    }
-    errno = EEXIST;
-    return nullptr;
-}
 
 GraphicsControlBlock control_block(int delay) {
     GraphicsControlBlock gcb;
@@ -50,7 +23,10 @@ GraphicsControlBlock control_block(int delay) {
 }  // namespace
 
 GifWriter::GifWriter(const std::string& path, int width, int height)
-    : path_(path),
+    : GifWriter(OutputFile(path), width, height) {}
+
+GifWriter::GifWriter(OutputFile out, int width, int height)
+    : path_(out.name()),
       width_(width),
       height_(height),
       canvas_(static_cast<std::size_t>(width) * height),
@@ -59,11 +35,8 @@ GifWriter::GifWriter(const std::string& path, int width, int height)
       row_(static_cast<std::size_t>(width)) {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         throw std::invalid_argument("a GIF frame is 1..65535 pixels each way");
-    // A device or a pipe under the name is written directly: renaming over it would replace it.
-    struct stat st;
-    in_place_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    file_ = in_place_ ? std::fopen(path.c_str(), "wb") : create_temp_beside(path, temp_);
-    if (!file_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    out_ = std::make_unique<OutputFile>(std::move(out));
+    file_ = out_->stream();
     try {
         begin_file();
     } catch (...) {
@@ -81,11 +54,9 @@ void GifWriter::discard() {
         EGifCloseFile(gif_, &err);
         gif_ = nullptr;
     }
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!in_place_) std::remove(temp_.c_str());
-    }
+    // Not committed: the temporary file goes with it.
+    file_ = nullptr;
+    out_.reset();
 }
 
 void GifWriter::fail(const std::string& what) {
@@ -188,23 +159,11 @@ void GifWriter::finish_file() {
     const int closed = EGifCloseFile(gif_, &err);
     gif_ = nullptr;
     if (closed == GIF_ERROR) fail(GifErrorString(err));
-    if (std::fflush(file_) != 0 || std::ferror(file_)) {
-        write_errno_ = errno ? errno : EIO;
-        fail("");
-    }
-    std::FILE* f = file_;
+    if (write_errno_) fail("");
     file_ = nullptr;
-    if (std::fclose(f) != 0) {
-        write_errno_ = errno ? errno : EIO;
-        if (!in_place_) std::remove(temp_.c_str());
-        fail("");
-    }
-    if (!in_place_ && std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        write_errno_ = errno ? errno : EIO;
-        std::remove(temp_.c_str());
-        fail("");
-    }
+    const std::unique_ptr<OutputFile> out = std::move(out_);
     done_ = true;
+    path_ = out->commit();  // throws OutputError, and leaves nothing behind
 }
 
 GifWriter::Rect GifWriter::changed_rect(const std::uint8_t* pixels) const {

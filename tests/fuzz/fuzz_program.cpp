@@ -144,7 +144,7 @@ void take_shot(Replay& r, Extra kind) {
     }
     const std::string json = state_json(r.program.state());
     check(json.size() > 2 && json.front() == '{' && json.back() == '\n');
-    write_file_atomically((dir / "state.json").string(), json);
+    write_output((dir / "state.json").string(), json);
 }
 
 }  // namespace
