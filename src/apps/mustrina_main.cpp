@@ -1,5 +1,6 @@
 // mustrina: the program itself, in a window, with keyboard and sound.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "host/pdf_printer.h"
 #include "host/printer_devices.h"
 #include "host/sdl_host.h"
+#include "host/terminal_text.h"
 #include "host/window_settings.h"
 #include "run/recipe.h"
 #include "run/state_json.h"
@@ -20,7 +22,7 @@ using namespace mustrina;
 
 namespace {
 
-const char* kUsage = R"(Usage: mustrina [--help | --version]
+const char* kUsage = R"(Usage: mustrina [-h | --help | -V | --version]
 
 MUSTRINA, the generator of lace patterns, in a window. It takes no arguments; the keys are
 explained in the program (F1). Keys of the window itself:
@@ -29,8 +31,12 @@ explained in the program (F1). Keys of the window itself:
                  numbered name, mustrina-001.png and up; the picture carries its recipe
                  (mustrina-render --from draws its pattern again)
   Scroll Lock    (or Shift+Print Screen) starts recording the screen as an animated GIF,
-                 mustrina-001.gif and up, and ends it; the title says so meanwhile
-  closing the window, Ctrl+C or SIGTERM end the program as Escape does
+                 mustrina-001.gif and up, and ends it; the title says so meanwhile. A
+                 picture or a film appears under its name only when it is whole; a
+                 recording that cannot be written (a full disk) stops, says why in the
+                 title and on standard error, and leaves nothing behind
+  closing the window, Ctrl+C, SIGTERM or SIGHUP end the program as Escape does (a
+                 recording is saved whole first)
 
 )";
 
@@ -40,12 +46,17 @@ int main(int argc, char** argv) {
     CLI::App app{"mustrina"};
     app.set_help_flag();
     bool help = false, version = false;
-    app.add_flag("--help", help);
-    app.add_flag("--version", version);
+    app.add_flag("-h,--help", help);
+    app.add_flag("-V,--version", version);
+    app.allow_extras();
     try {
         app.parse(argc, argv);
+        std::vector<std::string> extra = app.remaining();
+        if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
+            extra.erase(end);
+        if (!extra.empty()) throw CLI::ExtrasError(extra);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "mustrina: " << e.what() << " (see --help)\n";
+        std::cerr << "mustrina: " << one_line(e.what()) << " (see --help)\n";
         return 2;
     }
     if (help) {
@@ -61,14 +72,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> messages;
     const WindowSettings settings =
         read_window_settings([](const char* name) { return std::getenv(name); }, messages);
-    for (const std::string& m : messages) std::cerr << "mustrina: " << m << "\n";
+    for (const std::string& m : messages) std::cerr << "mustrina: " << one_line(m) << "\n";
 
     std::unique_ptr<PrinterDevice> printer;
     try {
         printer = make_printer_with_pdf(printer_setting_from_environment());
     } catch (const std::invalid_argument& e) {
-        std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
-                  << "\n";
+        std::cerr << "mustrina: MUSTRINA_PRINTER: " << one_line(e.what()) << "; using "
+                  << kDefaultPrinter << "\n";
         printer = make_printer(kDefaultPrinter);
     }
 
@@ -84,17 +95,17 @@ int main(int argc, char** argv) {
                 try {
                     write_output(settings.state_file, state_json(program.state()));
                 } catch (const std::exception& e) {
-                    std::cerr << "mustrina: " << e.what() << "\n";
+                    std::cerr << "mustrina: " << one_line(e.what()) << "\n";
                 }
             };
         }
         program.run();
     } catch (const NoDisplay& e) {
-        std::cerr << "mustrina: " << e.what()
+        std::cerr << "mustrina: " << one_line(e.what())
                   << "; for use without a display see mustrina-render and mustrina-replay\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "mustrina: " << e.what() << "\n";
+        std::cerr << "mustrina: " << one_line(e.what()) << "\n";
         return 1;
     }
     return 0;

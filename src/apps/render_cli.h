@@ -27,6 +27,7 @@ struct RenderRequest {
     bool cycle = false;
     bool help = false;
     bool version = false;
+    bool quiet = false;  // no "passes: N" line
     std::string png, raw, gif;
     int tempo = 5555;                 // the GIF's time per pass, in steps of 10 us
     std::optional<long> frame_every;  // passes per GIF frame; unset: a few hundred frames

@@ -8,6 +8,7 @@
 
 #include "apps/render_cli.h"
 #include "engine/program.h"
+#include "host/files/output_file.h"
 #include "host/gif_files.h"
 #include "host/headless_host.h"
 #include "host/image_files.h"
@@ -20,11 +21,12 @@
 using namespace mustrina;
 
 int main(int argc, char** argv) {
+    remove_outputs_on_signals();
     RenderRequest r;
     try {
         r = parse_render_options(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const RenderUsageError& e) {
-        std::cerr << "mustrina-render: " << e.what() << " (see --help)\n";
+        std::cerr << "mustrina-render: " << one_line(e.what()) << " (see --help)\n";
         return 2;
     }
     if (r.help) {
@@ -71,6 +73,13 @@ int main(int argc, char** argv) {
         std::cerr << "mustrina-render: " << one_line(e.what()) << "\n";
         return 1;
     }
-    std::printf("passes: %lld\n", static_cast<long long>(passes));
+    if (!r.quiet) {
+        // Standard output may be the picture itself: then the count goes where messages go.
+        const bool picture_on_stdout = (!r.png.empty() && same_output(r.png, "-")) ||
+                                       (!r.raw.empty() && same_output(r.raw, "-")) ||
+                                       (!r.gif.empty() && same_output(r.gif, "-"));
+        std::fprintf(picture_on_stdout ? stderr : stdout, "passes: %lld\n",
+                     static_cast<long long>(passes));
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 // mustrina-replay: runs the whole program on the headless host from a key script.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/program.h"
+#include "host/files/output_file.h"
 #include "host/pdf_printer.h"
 #include "host/printer_devices.h"
 #include "host/terminal_text.h"
@@ -42,8 +44,10 @@ Runs MUSTRINA on a virtual clock from a key script: deterministic, and much fast
                        the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
                        to send the byte at offset BYTE (from 0) of the run's printer output;
                        may be given more than once (faults at one offset fire one per attempt)
-  --version            the version
-  --help               this text
+  -V, --version        the version
+  -h, --help           this text
+  --                   the end of the options: what follows is the SCRIPT
+SCRIPT - reads the script from standard input.
 
 Script: one command per line; blank lines and lines that start with # are ignored.
   wait SECONDS         let the program run that long on the virtual clock
@@ -65,7 +69,11 @@ Script: one command per line; blank lines and lines that start with # are ignore
 A script has at most 1,048,576 bytes and a line at most 4,096; its waits add up to at most
 1,000,000,000 seconds.
 
-Exit status 2 for a bad option or script (nothing runs then), 1 when a file cannot be written.
+Every FILE appears whole under its name or not at all (a link at the name is written through, as
+"> FILE" in a shell writes it; a device or a pipe is written in place; - is standard output).
+
+Exit status 2 for a bad option or script (nothing runs then), 1 when a file cannot be written;
+SIGINT, SIGTERM and SIGHUP remove what was not finished and end it with 130, 143 and 129.
 )";
 
 // The replay's --printer: the forms of the printer setting, except that a plain path outside
@@ -94,7 +102,9 @@ void complain(const std::string& message) {
 // input. Reading stops one byte past the size a script may have, so that an endless file is
 // refused rather than read for ever; parse_script names the line where the limit lies.
 std::optional<std::string> read_script(const std::string& path, std::string& error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        path == "-" ? stdin : std::fopen(path.c_str(), "rb"),
+        path == "-" ? [](std::FILE*) { return 0; } : std::fclose);
     if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
@@ -116,6 +126,7 @@ std::optional<std::string> read_script(const std::string& path, std::string& err
 }  // namespace
 
 int main(int argc, char** argv) {
+    remove_outputs_on_signals();
     CLI::App app{"mustrina-replay"};
     app.set_help_flag();
     std::string time_text = "12:00:00.00", sound_log, printer_path, script_path;
@@ -126,9 +137,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> fault_texts;
     // One value per occurrence, so that the script after it stays the script.
     app.add_option("--printer-fault", fault_texts)->allow_extra_args(false);
-    app.add_flag("--help", help);
+    app.add_flag("-h,--help", help);
     bool version = false;
-    app.add_flag("--version", version);
+    app.add_flag("-V,--version", version);
     app.add_option("SCRIPT", script_path);
     // What is left over is reported below, in the order given.
     app.allow_extras();
@@ -145,7 +156,11 @@ int main(int argc, char** argv) {
             std::printf("mustrina-replay %s\n", MUSTRINA_VERSION);
             return 0;
         }
-        if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+        std::vector<std::string> extra = app.remaining();
+        // "--" ends the options (the script may be named "-x"); it is no argument of its own.
+        if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
+            extra.erase(end);
+        if (!extra.empty()) {
             std::string list;
             for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
             throw std::invalid_argument("unknown option or argument: " + list);

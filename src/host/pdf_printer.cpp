@@ -8,6 +8,7 @@
 
 #include "host/files/output_file.h"
 #include "host/pdf_page.h"
+#include "host/terminal_text.h"
 #include "platform/failure.h"
 
 namespace mustrina {
@@ -65,7 +66,7 @@ void PdfPrinter::end_printout() {
         pdf = printout_pdf(bytes);
     } catch (const std::runtime_error& e) {
         // The font is missing or cairo fails: the user sees the number, the reason goes here.
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, one_line(e.what()).c_str());
         fail(ErrorKind::DeviceIoError);
     }
     destination_->deliver(pdf);
@@ -85,7 +86,7 @@ void PdfPrinter::deliver_unfinished() noexcept {
                      program_invocation_short_name, f.kind);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: a printout left unfinished could not be printed: %s\n",
-                     program_invocation_short_name, e.what());
+                     program_invocation_short_name, one_line(e.what()).c_str());
     } catch (...) {
         // The end of the program, asked for meanwhile: it is already under way, or the host asks
         // again at its next wait.

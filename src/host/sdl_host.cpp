@@ -10,6 +10,7 @@
 
 #include "host/device_wait.h"
 #include "host/screenshots.h"
+#include "host/terminal_text.h"
 #include "platform/failure.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -50,9 +51,10 @@ SdlHost::~SdlHost() {
     if (!recorder_) return;
     try {
         recorder_->stop(*screen_, now());
-        std::fprintf(stderr, "mustrina: recording saved as %s\n", recorder_->path().c_str());
+        std::fprintf(stderr, "mustrina: recording saved as %s\n",
+                     one_line(recorder_->path()).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "mustrina: %s\n", e.what());
+        std::fprintf(stderr, "mustrina: %s\n", one_line(e.what()).c_str());
     }
 }
 

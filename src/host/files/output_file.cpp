@@ -312,7 +312,8 @@ void write_output(const std::string& path, std::string_view contents) {
 
 bool same_output(const std::string& a, const std::string& b) {
     if (a == b) return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     const auto identify = [](const std::string& p, struct stat& st) {
         return p == "-" ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(p.c_str(), &st) == 0;
     };

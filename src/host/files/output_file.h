@@ -36,7 +36,8 @@ namespace mustrina {
 // A one-line message that names the output as the caller gave it: "cannot write NAME: reason".
 // `error` is the errno of the cause (0 when there is none).
 struct OutputError : std::runtime_error {
-    OutputError(const std::string& message, int error) : std::runtime_error(message), error(error) {}
+    OutputError(const std::string& message, int error)
+        : std::runtime_error(message), error(error) {}
     int error;
 };
 
@@ -77,12 +78,12 @@ private:
     void copy_through();
 
     Kind kind_ = Kind::Renamed;
-    std::string name_;          // as given
+    std::string name_;  // as given
     std::string prefix_, suffix_;
-    std::string temp_;          // the temporary file, "" when none
-    int slot_ = -1;             // its entry among the files a signal removes
+    std::string temp_;  // the temporary file, "" when none
+    int slot_ = -1;     // its entry among the files a signal removes
     std::FILE* stream_ = nullptr;
-    int through_fd_ = -1;       // the target opened through a link
+    int through_fd_ = -1;  // the target opened through a link
     bool committed_ = false;
 };
 
