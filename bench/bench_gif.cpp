@@ -16,9 +16,9 @@
 #include "engine/program.h"
 #include "host/gif_files.h"
 #include "host/headless_host.h"
+#include "pattern/pattern_setup.h"
 #include "platform/failure.h"
 #include "run/build_up.h"
-#include "run/pattern_setup.h"
 
 namespace mustrina {
 namespace {

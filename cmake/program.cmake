@@ -15,3 +15,14 @@ mustrina_layer_library(mustrina_extras DIRS extras LINK mustrina_panels
   SEES platform panels extras)
 mustrina_layer_library(mustrina_engine DIRS engine LINK mustrina_extras
   SEES platform panels extras engine)
+
+# The pattern's formats above the program: the recipe of a picture, the state as JSON, a pattern
+# set from outside (the tools' options, the web address) and the address itself. Every program
+# and tool links them; the recipe's picture texts are the PNG writer's chunks (a header only).
+add_library(mustrina_pattern STATIC
+  ${MUSTRINA_ROOT}/src/pattern/pattern_setup.cpp
+  ${MUSTRINA_ROOT}/src/pattern/recipe.cpp
+  ${MUSTRINA_ROOT}/src/pattern/state_json.cpp
+  ${MUSTRINA_ROOT}/src/pattern/web_address.cpp)
+target_link_libraries(mustrina_pattern PUBLIC mustrina_engine)
+mustrina_layer(mustrina_pattern platform panels extras engine host pattern)

@@ -17,8 +17,8 @@
 #include "host/gif_files.h"
 #include "host/headless_host.h"
 #include "host/screen_recorder.h"
+#include "pattern/pattern_setup.h"
 #include "platform/failure.h"
-#include "run/pattern_setup.h"
 #include "support/gif_film.h"
 
 namespace mustrina {

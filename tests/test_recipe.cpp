@@ -14,9 +14,10 @@
 
 #include "apps/render_cli.h"
 #include "host/image_files.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/cp437.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
+#include "platform/numeric.h"
 #include "support/harness.h"
 
 using namespace mustrina;
@@ -110,7 +111,7 @@ TEST(TileOption, EveryByteGoesThroughTheRecipeTextAndBack) {
         EXPECT_EQ(tile_from_option(word_after(words, "--tile")), tile);
         std::vector<std::string> args = words;
         args.insert(args.end(), {"--raw", "o.raw"});
-        EXPECT_EQ(parse_render_options(args).tile, tile);
+        EXPECT_EQ(parse_render_options(args).values.tile_text, tile);
     }
     EXPECT_EQ(tile_option_text(std::string("\0\x01\x14\x8e\xff", 5)), "␀☺¶Ä\u00a0");
     EXPECT_EQ(tile_from_option("x€y"), std::nullopt);
@@ -165,11 +166,11 @@ TEST(RecipeText, NamesEveryValueExactlyInTheToolsOrder) {
     // The fractions that the dialog's Farbe I entry gives (".1" .. ".9") come back exactly.
     for (int tenths = 0; tenths <= 150; ++tenths) {
         const float value = static_cast<float>(tenths / 10.0);
-        const std::vector<std::string> words = {"--i", number_option_text(value), "--raw", "o"};
-        EXPECT_EQ(parse_render_options(words).i, value) << words[1];
+        const std::vector<std::string> words = {"--i", exact_number_text(value), "--raw", "o"};
+        EXPECT_EQ(parse_render_options(words).values.i, value) << words[1];
     }
-    EXPECT_EQ(number_option_text(0.5f), "0.5");
-    EXPECT_EQ(number_option_text(0.1f), "0.1");
+    EXPECT_EQ(exact_number_text(0.5f), "0.5");
+    EXPECT_EQ(exact_number_text(0.1f), "0.1");
 }
 
 TEST(PngText, IsReadBackWhereverItStandsAndTheWriterAddsOnlyItsChunks) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/web_address.h"
 #include "host/headless_host.h"
 #include "host/web/web_keys.h"
+#include "pattern/web_address.h"
 
 using namespace mustrina;
 

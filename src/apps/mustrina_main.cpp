@@ -15,8 +15,8 @@
 #include "host/sdl_host.h"
 #include "host/terminal_text.h"
 #include "host/window_settings.h"
-#include "run/recipe.h"
-#include "run/state_json.h"
+#include "pattern/recipe.h"
+#include "pattern/state_json.h"
 
 using namespace mustrina;
 

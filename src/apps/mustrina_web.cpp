@@ -7,12 +7,12 @@
 #include <exception>
 #include <string>
 
-#include "apps/web_address.h"
 #include "engine/program.h"
 #include "host/web/web_host.h"
+#include "pattern/recipe.h"
+#include "pattern/state_json.h"
+#include "pattern/web_address.h"
 #include "platform/font.h"
-#include "run/recipe.h"
-#include "run/state_json.h"
 
 extern "C" {
 // The address's fragment without its "#" (malloc'd; the caller frees it).

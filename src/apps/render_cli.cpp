@@ -9,24 +9,59 @@
 #include "host/files/output_file.h"
 #include "host/image_files.h"
 #include "host/terminal_text.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
+#include "panels/pattern_values.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
+#include "platform/numeric.h"
 
 namespace mustrina {
 
-const char* const kRenderUsage =
-    R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE ...)
+namespace {
+
+// The option lines of the pattern's values, their ranges and defaults from the table.
+std::string value_lines() {
+    const PatternValues start;
+    const auto range = [](const char* name) { return range_text(pattern_value_range(name)); };
+    const auto n = [](float v) { return exact_number_text(v); };
+    const auto pad = [](std::string text) {
+        text.resize(std::max<std::size_t>(text.size(), 37), ' ');
+        return text;
+    };
+    return "  --x N  --y N  --h N     " +
+           pad("X " + range("x") + ", Y " + range("y") + ", H " + range("h")) + "(defaults " +
+           n(start.x) + ", " + n(start.y) + ", " + n(start.h) + ")\n" +
+           "  --i N | --tile TEXT     Farbe I " + range("i") + " (default " + n(start.i) +
+           "; a fraction such as 0.5 as the dialog's\n"
+           "                          entry .5 gives it), or a tile text of " +
+           std::to_string(kTileTextMin) + ".." + std::to_string(kTileTextMax) +
+           " characters of code page\n"
+           "                          437, each byte as the character its glyph shows (byte 0 as "
+           "U+2400)\n" +
+           "  --a N                   " + pad("Farbe A " + range("a")) + "(default " + n(start.a) +
+           ")\n" + "  --b N  --s N            " +
+           pad("Ballgr. " + range("b") + ", Segment " + range("s")) + "(defaults " + n(start.b) +
+           ", " + n(start.s) + "; S may exceed B)\n";
+}
+
+// The tempo's line: its limits, and the start tempo as a time (steps of 10 us).
+std::string tempo_lines() {
+    const long start = static_cast<long>(kTempoStart);
+    const std::string hundredths = std::to_string(100 + start % 100).substr(1);
+    return "  --tempo T               the program's tempo " + range_text(kTempoMin, kTempoMax) +
+           " for the GIF's delays: T steps of 10 us a\n"
+           "                          pass (default " +
+           std::to_string(start) + ": " + std::to_string(start / 100) + "." + hundredths +
+           " ms a pass); the film may last ten years\n";
+}
+
+std::string usage_text() {
+    return R"(Usage: mustrina-render [options] (--png FILE | --raw FILE | --gif FILE ...)
 
 Renders a MUSTRINA pattern: the whole screen after start-up (without the intro) with these values
 set and the sprite rebuilt, then N passes of the animation with no key pressed.
 
-  --x N  --y N  --h N     X 1..40, Y 1..40, H 0..20            (defaults 8, 8, 0)
-  --i N | --tile TEXT     Farbe I 0..15 (default 4; a fraction such as 0.5 as the dialog's
-                          entry .5 gives it), or a tile text of 3..12 characters of code page
-                          437, each byte as the character its glyph shows (byte 0 as U+2400)
-  --a N                   Farbe A 1..15                        (default 14)
-  --b N  --s N            Ballgr. 5..22, Segment 1..22         (defaults 22, 22; S may exceed B)
-  --mirror                the mirror switch on
+)" + value_lines() +
+           R"(  --mirror                the mirror switch on
   --colour-off            the colour switch off: the ball gets Farbe I 0 and Farbe A 7 (also
                           --color-off)
   --passes N              run N passes (0..9223372036854775807; every 2P passes cancel out, so
@@ -46,9 +81,8 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
                           then every K passes, the last after pass N (the screen --raw gives),
                           held 3 seconds; with or without --png or --raw
   --frame-every K         K passes a frame (K >= 1); without it: at most about 300 frames
-  --tempo T               the program's tempo 2..6666 for the GIF's delays: T steps of 10 us a
-                          pass (default 5555: 55.55 ms a pass); the film may last ten years
-  --quiet                 no "passes: N" line
+)" + tempo_lines() +
+           R"(  --quiet                 no "passes: N" line
   -V, --version           the version
   -h, --help              this text
   --                      the end of the options
@@ -63,6 +97,14 @@ Exit status 2 for bad input (a --from picture without a recipe, or with one that
 included), 1 when an output cannot be written; SIGINT, SIGTERM and SIGHUP remove what was not
 finished and end it with 130, 143 and 129.
 )";
+}
+
+}  // namespace
+
+const std::string& render_usage() {
+    static const std::string text = usage_text();
+    return text;
+}
 
 namespace {
 
@@ -190,25 +232,32 @@ GivenOptions collect(const std::vector<std::string>& args) {
 
 // The pattern's options checked, the outputs left alone.
 void resolve_pattern(const GivenOptions& g, RenderRequest& r) {
-    if (g.x) r.x = whole_number("--x", *g.x, 1, 40, "1..40");
-    if (g.y) r.y = whole_number("--y", *g.y, 1, 40, "1..40");
-    if (g.h) r.h = whole_number("--h", *g.h, 0, 20, "0..20");
+    // Each value in its range from the table: the whole numbers, and Farbe I with a fraction.
+    const std::pair<const std::optional<std::string>*, const char*> given[] = {
+        {&g.x, "x"}, {&g.y, "y"}, {&g.h, "h"}, {&g.i, "i"}, {&g.a, "a"}, {&g.b, "b"}, {&g.s, "s"}};
     if (g.i && g.tile) throw RenderUsageError("--i and --tile: give one of them, not both");
-    if (g.i) r.i = decimal_number("--i", *g.i, 0, 15, "0..15");
+    for (const auto& [text, name] : given) {
+        if (!*text) continue;
+        const PatternValueRange& range = pattern_value_range(name);
+        const std::string option = std::string("--") + name;
+        r.values.*range.field =
+            range.whole
+                ? static_cast<float>(whole_number(option, **text, static_cast<long>(range.lo),
+                                                  static_cast<long>(range.hi), range_text(range)))
+                : decimal_number(option, **text, range.lo, range.hi, range_text(range));
+    }
     if (g.tile) {
         const auto bytes = tile_from_option(*g.tile);
-        const std::string accepts = "it accepts 3..12 characters of code page 437";
+        const std::string accepts = "it accepts " + std::to_string(kTileTextMin) + ".." +
+                                    std::to_string(kTileTextMax) + " characters of code page 437";
         if (!bytes)
             throw RenderUsageError("--tile: '" + *g.tile +
                                    "' has a character outside code page 437; " + accepts);
-        if (bytes->size() < 3 || bytes->size() > 12)
+        if (bytes->size() < kTileTextMin || bytes->size() > kTileTextMax)
             throw RenderUsageError("--tile: '" + *g.tile + "' has " +
                                    std::to_string(bytes->size()) + " characters; " + accepts);
-        r.tile = *bytes;
+        r.values.tile_text = *bytes;
     }
-    if (g.a) r.a = whole_number("--a", *g.a, 1, 15, "1..15");
-    if (g.b) r.b = whole_number("--b", *g.b, 5, 22, "5..22");
-    if (g.s) r.s = whole_number("--s", *g.s, 1, 22, "1..22");
     if (g.passes && g.cycle)
         throw RenderUsageError("--passes and --cycle: give one of them, not both");
     if (g.passes) r.passes = whole_number("--passes", *g.passes, 0, kMostPasses, kMostPassesText);
@@ -308,7 +357,10 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
     if (g.frame_every)
         r.frame_every =
             whole_number("--frame-every", *g.frame_every, 1, kMostPasses, "1..9223372036854775807");
-    if (g.tempo) r.tempo = static_cast<int>(whole_number("--tempo", *g.tempo, 2, 6666, "2..6666"));
+    if (g.tempo)
+        r.tempo = static_cast<int>(whole_number("--tempo", *g.tempo, static_cast<long>(kTempoMin),
+                                                static_cast<long>(kTempoMax),
+                                                range_text(kTempoMin, kTempoMax)));
     if (g.gif && r.passes && __int128{*r.passes} * r.tempo > kLongestFilm)
         throw RenderUsageError("--gif: " + std::to_string(*r.passes) + " passes at tempo " +
                                std::to_string(r.tempo) +
@@ -338,9 +390,7 @@ RenderRequest parse_render_options(const std::vector<std::string>& args,
 }
 
 std::int64_t set_up_pattern(Program& program, const RenderRequest& r) {
-    start_pattern(program, {.values = {r.x, r.y, r.h, r.i, r.a, r.b, r.s, r.tile},
-                            .mirror = r.mirror,
-                            .colour_off = r.colour_off});
+    start_pattern(program, {.values = r.values, .mirror = r.mirror, .colour_off = r.colour_off});
     program.redraw_work_area();
     const std::int64_t period = path_period(program.state());
     return r.cycle ? period : r.passes ? *r.passes : period / 2;

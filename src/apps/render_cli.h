@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "panels/pattern_values.h"
+
 namespace mustrina {
 
 class Program;
@@ -19,8 +21,7 @@ struct RenderUsageError : std::runtime_error {
 };
 
 struct RenderRequest {
-    float x = 8, y = 8, h = 0, i = 4, a = 14, b = 22, s = 22;
-    std::string tile;  // code-page-437 bytes
+    PatternValues values;
     bool mirror = false;
     bool colour_off = false;
     std::optional<long> passes;
@@ -29,11 +30,12 @@ struct RenderRequest {
     bool version = false;
     bool quiet = false;  // no "passes: N" line
     std::string png, raw, gif;
-    int tempo = 5555;                 // the GIF's time per pass, in steps of 10 us
-    std::optional<long> frame_every;  // passes per GIF frame; unset: a few hundred frames
+    int tempo = static_cast<int>(kTempoStart);  // the GIF's time per pass, in steps of 10 us
+    std::optional<long> frame_every;            // passes per GIF frame; unset: a few hundred frames
 };
 
-extern const char* const kRenderUsage;
+// The text of --help.
+const std::string& render_usage();
 
 // The recipe text of the picture at `path`, nullopt when it has none. Throws std::runtime_error
 // with a one-line message when the file cannot be read or is not a PNG.

@@ -13,10 +13,10 @@
 #include "host/headless_host.h"
 #include "host/image_files.h"
 #include "host/terminal_text.h"
+#include "pattern/pattern_setup.h"
+#include "pattern/recipe.h"
 #include "platform/failure.h"
 #include "run/build_up.h"
-#include "run/pattern_setup.h"
-#include "run/recipe.h"
 
 using namespace mustrina;
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (r.help) {
-        std::fputs(kRenderUsage, stdout);
+        std::fputs(render_usage().c_str(), stdout);
         return 0;
     }
     if (r.version) {

@@ -8,9 +8,6 @@ namespace mustrina {
 
 namespace {
 
-constexpr float kTempoMax = 6666;
-constexpr float kTempoMin = 2;
-
 const KeyString kCursorDown = extended_key(80);  // NUL "P"
 const KeyString kCursorUp = extended_key(72);    // NUL "H"
 const KeyString kF1 = extended_key(59);          // NUL ";"

@@ -8,19 +8,20 @@
 namespace mustrina {
 
 void ProgramState::set_defaults() {
-    param_x = 8;
-    param_y = 8;
-    param_h = 0;
+    const PatternValues start;
+    param_x = start.x;
+    param_y = start.y;
+    param_h = start.h;
     click_on = 0;
-    colour_i = 4;
-    colour_a = 14;
+    colour_i = start.i;
+    colour_a = start.a;
     saved_i = colour_i;
     saved_a = colour_a;
     work_bottom = 380;
-    param_b = 22;
-    param_s = param_b;
-    tempo = 5555;
-    tile_text.clear();
+    param_b = start.b;
+    param_s = start.s;
+    tempo = kTempoStart;
+    tile_text = start.tile_text;
     colour_off = 0;
     menu_hidden = 0;
     mirror_on = 0;

@@ -1,9 +1,9 @@
 #include "panels/parameter_entry.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/numeric.h"
 
@@ -18,7 +18,6 @@ constexpr int kMarkerRow = 27;
 constexpr int kMarkerCol = 38;
 constexpr std::size_t kNumberDigits = 2;
 constexpr std::size_t kColourEntryLimit = 13;  // keys are taken while the entry is shorter
-constexpr std::size_t kTileTextLength = 12;
 
 // One bound of a numeric field: when `broken` holds for the stored value, the value becomes
 // `bound`. The rules run in their listed order, each on the value the previous one left.
@@ -33,7 +32,20 @@ struct NumericField {
     std::optional<int> col;  // none: the labels continue where the cursor stands
     std::string_view first_label;
     std::string_view second_label;
+    std::string_view name;  // its entry in the table of ranges
 };
+
+// The corrections of a field, in their order: Segment is held to the Ballgr. just entered before
+// its own range, since a segment wider than the ball would let the mirrored stamp leave the
+// screen.
+std::vector<RangeRule> range_rules(const PatternValueRange& range, float b) {
+    using Kind = RangeRule::Kind;
+    std::vector<RangeRule> rules;
+    if (range.at_most_b) rules.push_back({Kind::Above, b});
+    rules.push_back({Kind::Below, range.lo});
+    rules.push_back({Kind::Above, range.hi});
+    return rules;
+}
 
 // A key that compares, as text, between "0" and "9": exactly the ten digits, since an extended
 // key begins with byte 0 and sorts below them.
@@ -43,8 +55,9 @@ void move_left(Screen& s) { s.set_cursor(std::nullopt, s.cursor_col() - 1); }
 
 // Asks for one number. The start column is where the first typed digit lands; corrections
 // are reprinted one column before it, because print_number leads with a blank.
-void ask_number(Machine& m, const NumericField& field, float& value,
-                std::initializer_list<RangeRule> rules) {
+void ask_number(Machine& m, const NumericField& field, PatternValues& v) {
+    const PatternValueRange& range = pattern_value_range(field.name);
+    float& value = v.*range.field;
     Screen& s = m.screen;
     if (field.col) s.set_cursor(field.row, *field.col);
     s.set_text_colour(7);
@@ -74,7 +87,7 @@ void ask_number(Machine& m, const NumericField& field, float& value,
     if (entry.empty()) return;
 
     value = static_cast<float>(std::stoi(entry));
-    for (const RangeRule& rule : rules) {
+    for (const RangeRule& rule : range_rules(range, v.b)) {
         if (!rule.broken(value)) continue;
         m.sound.beep();
         value = rule.bound;
@@ -162,17 +175,19 @@ void ask_fill(Machine& m, PatternValues& v) {
     }
 
     if (entry.empty()) return;
-    if (entry.size() > 2) {
-        v.tile_text = entry.substr(0, kTileTextLength);
+    if (entry.size() >= kTileTextMin) {
+        v.tile_text = entry.substr(0, kTileTextMax);
         s.set_cursor(27, 34);
         s.print_text(std::string_view(v.tile_text).substr(0, 2));
         s.print_text("...");
         return;
     }
+    // Silently, unlike the other fields.
+    const PatternValueRange& range = pattern_value_range("i");
     v.i = read_number(entry);
     v.tile_text.clear();
-    if (v.i > 15) v.i = 15;
-    if (v.i < 0) v.i = 0;
+    if (v.i > range.hi) v.i = range.hi;
+    if (v.i < range.lo) v.i = range.lo;
 }
 
 }  // namespace
@@ -180,7 +195,6 @@ void ask_fill(Machine& m, PatternValues& v) {
 PatternValues enter_parameters(Machine& m, const PatternValues& now) {
     PatternValues v = now;
     Screen& s = m.screen;
-    using Kind = RangeRule::Kind;
 
     // Columns 75-80 of row 28 hold the top of the sample ball and are left alone.
     s.set_text_colour(7);
@@ -191,19 +205,15 @@ PatternValues enter_parameters(Machine& m, const PatternValues& now) {
     s.set_cursor(28, 1);
     s.print_text(std::string(74, ' '));
 
-    ask_number(m, {26, 2, "X jetzt", "- X neu : "}, v.x, {{Kind::Below, 1}, {Kind::Above, 40}});
-    ask_number(m, {26, 28, "Y jetzt", "- Y neu : "}, v.y, {{Kind::Below, 1}, {Kind::Above, 40}});
-    ask_number(m, {26, 56, "H jetzt", "- H neu : "}, v.h, {{Kind::Below, 0}, {Kind::Above, 20}});
+    ask_number(m, {26, 2, "X jetzt", "- X neu : ", "x"}, v);
+    ask_number(m, {26, 28, "Y jetzt", "- Y neu : ", "y"}, v);
+    ask_number(m, {26, 56, "H jetzt", "- H neu : ", "h"}, v);
     draw_marker(m);
     ask_fill(m, v);
     draw_marker(m);
-    ask_number(m, {27, std::nullopt, "Farbe A jetzt", "- Farbe A neu : "}, v.a,
-               {{Kind::Below, 1}, {Kind::Above, 15}});
-    ask_number(m, {28, 2, "Ballgr. jetzt", "- Ballgr. neu : "}, v.b,
-               {{Kind::Below, 5}, {Kind::Above, 22}});
-    // A segment wider than the ball just chosen would let the mirrored stamp leave the screen.
-    ask_number(m, {28, 39, "Segment jetzt", "- Segment neu : "}, v.s,
-               {{Kind::Above, v.b}, {Kind::Below, 1}, {Kind::Above, 22}});
+    ask_number(m, {27, std::nullopt, "Farbe A jetzt", "- Farbe A neu : ", "a"}, v);
+    ask_number(m, {28, 2, "Ballgr. jetzt", "- Ballgr. neu : ", "b"}, v);
+    ask_number(m, {28, 39, "Segment jetzt", "- Segment neu : ", "s"}, v);
     return v;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/pattern_setup.h"
+#include "pattern/pattern_setup.h"
 
 namespace mustrina {
 

@@ -1,8 +1,8 @@
 #include "run/replay.h"
 
 #include "host/image_files.h"
-#include "run/recipe.h"
-#include "run/state_json.h"
+#include "pattern/recipe.h"
+#include "pattern/state_json.h"
 
 namespace mustrina {
 

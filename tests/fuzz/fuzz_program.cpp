@@ -15,8 +15,8 @@
 #include "fuzz_support.h"
 #include "host/image_files.h"
 #include "host/printer_devices.h"
+#include "pattern/state_json.h"
 #include "run/replay.h"
-#include "run/state_json.h"
 
 using namespace mustrina;
 

@@ -25,14 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const mustrina::RenderRequest r = mustrina::parse_render_options(args, recipe);
         if (r.help || r.version) return 0;
-        const bool ok = r.x >= 1 && r.x <= 40 && r.y >= 1 && r.y <= 40 && r.h >= 0 && r.h <= 20 &&
-                        r.i >= 0 && r.i <= 15 && r.a >= 1 && r.a <= 15 && r.b >= 5 && r.b <= 22 &&
-                        r.s >= 1 && r.s <= 22 &&
-                        (r.tile.empty() || (r.tile.size() >= 3 && r.tile.size() <= 12)) &&
-                        !(r.png.empty() && r.raw.empty() && r.gif.empty()) &&
-                        (r.png.empty() || r.raw.empty()) && !(r.cycle && r.passes) &&
-                        (!r.passes || *r.passes >= 0) && r.tempo >= 2 && r.tempo <= 6666 &&
-                        (!r.frame_every || *r.frame_every >= 1);
+        bool ok = true;
+        for (const mustrina::PatternValueRange& range : mustrina::kPatternValueRanges) {
+            const float v = r.values.*range.field;
+            ok = ok && v >= range.lo && v <= range.hi;
+        }
+        const std::size_t tile = r.values.tile_text.size();
+        ok = ok &&
+             (tile == 0 || (tile >= mustrina::kTileTextMin && tile <= mustrina::kTileTextMax)) &&
+             !(r.png.empty() && r.raw.empty() && r.gif.empty()) &&
+             (r.png.empty() || r.raw.empty()) && !(r.cycle && r.passes) &&
+             (!r.passes || *r.passes >= 0) && r.tempo >= mustrina::kTempoMin &&
+             r.tempo <= mustrina::kTempoMax && (!r.frame_every || *r.frame_every >= 1);
         if (!ok) __builtin_trap();
     } catch (const mustrina::RenderUsageError& e) {
         const std::string what = e.what();

@@ -1,4 +1,4 @@
-#include "run/pattern_setup.h"
+#include "pattern/pattern_setup.h"
 
 #include "platform/failure.h"
 

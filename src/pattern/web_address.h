@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "run/pattern_setup.h"
+#include "pattern/pattern_setup.h"
 
 namespace mustrina {
 

@@ -1,22 +1,16 @@
-#include "run/state_json.h"
+#include "pattern/state_json.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/numeric.h"
 
 namespace mustrina {
 
 namespace {
 
-std::string number(float v) {
-    char buf[32];
-    if (std::floor(v) == v && std::fabs(v) < 1e9)
-        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
-    else
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
-}
+// Every number exactly, in the form the state dump has always had.
+std::string number(float v) { return exact_number_text(v, NumberForm::NineDigits); }
 
 std::string json_string(const std::string& utf8) {
     std::string out = "\"";

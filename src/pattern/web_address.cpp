@@ -1,10 +1,12 @@
-#include "apps/web_address.h"
+#include "pattern/web_address.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "panels/pattern_values.h"
 #include "platform/cp437.h"
+#include "platform/numeric.h"
 
 namespace mustrina {
 
@@ -50,20 +52,20 @@ std::string percent_encoded(std::string_view utf8) {
     return out;
 }
 
-// A whole number of at most three digits in lo..hi.
-std::optional<float> whole_number(std::string_view text, int lo, int hi) {
+// A whole number of at most three digits in the value's range.
+std::optional<float> whole_number(std::string_view text, const PatternValueRange& range) {
     if (text.empty() || text.size() > 3) return std::nullopt;
     int value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < lo || value > hi) return std::nullopt;
+    if (value < range.lo || value > range.hi) return std::nullopt;
     return static_cast<float>(value);
 }
 
-// Farbe I as the dialog may leave it: a number 0..15, with a fraction (".5") too.
-std::optional<float> fill_number(std::string_view text) {
+// Farbe I as the dialog may leave it: a number in its range, with a fraction (".5") too.
+std::optional<float> fill_number(std::string_view text, const PatternValueRange& range) {
     if (text.empty() || text.size() > 10) return std::nullopt;
     int points = 0, digits = 0;
     for (char c : text) {
@@ -76,7 +78,7 @@ std::optional<float> fill_number(std::string_view text) {
     }
     if (points > 1 || digits == 0) return std::nullopt;
     const float value = std::strtof(std::string(text).c_str(), nullptr);
-    if (!(value >= 0 && value <= 15)) return std::nullopt;
+    if (!(value >= range.lo && value <= range.hi)) return std::nullopt;
     return value;
 }
 
@@ -86,50 +88,39 @@ std::optional<bool> switch_value(std::string_view text) {
     return std::nullopt;
 }
 
-std::string number(float v) {
-    char buf[32];
-    if (std::floor(v) == v)
-        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
-    else
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
+// As the recipe writes it, so that what is written reads back (a fraction of Farbe I too).
+std::string number(float v) { return exact_number_text(v); }
+
+// Where each value of the table goes in an address.
+std::optional<float> PatternAddress::*address_field(std::string_view name) {
+    constexpr std::pair<std::string_view, std::optional<float> PatternAddress::*> fields[] = {
+        {"x", &PatternAddress::x}, {"y", &PatternAddress::y}, {"h", &PatternAddress::h},
+        {"i", &PatternAddress::i}, {"a", &PatternAddress::a}, {"b", &PatternAddress::b},
+        {"s", &PatternAddress::s}};
+    for (const auto& [field_name, field] : fields)
+        if (field_name == name) return field;
+    return nullptr;
 }
-
-struct NumberField {
-    std::string_view name;
-    std::optional<float> PatternAddress::*field;
-    int lo, hi;
-};
-
-constexpr NumberField kNumbers[] = {
-    {"x", &PatternAddress::x, 1, 40}, {"y", &PatternAddress::y, 1, 40},
-    {"h", &PatternAddress::h, 0, 20}, {"a", &PatternAddress::a, 1, 15},
-    {"b", &PatternAddress::b, 5, 22}, {"s", &PatternAddress::s, 1, 22},
-};
 
 // Reads one name=value pair into p; the reason when it is ignored.
 std::optional<std::string> read_pair(PatternAddress& p, std::string_view name,
                                      const std::string& value) {
-    for (const NumberField& f : kNumbers) {
-        if (name != f.name) continue;
-        const auto v = whole_number(value, f.lo, f.hi);
+    for (const PatternValueRange& range : kPatternValueRanges) {
+        if (name != range.name) continue;
+        const auto v = range.whole ? whole_number(value, range) : fill_number(value, range);
         if (!v)
-            return "it takes a whole number " + std::to_string(f.lo) + ".." + std::to_string(f.hi);
-        p.*(f.field) = v;
-        return std::nullopt;
-    }
-    if (name == "i") {
-        const auto v = fill_number(value);
-        if (!v) return "it takes a number 0..15";
-        p.i = v;
+            return (range.whole ? "it takes a whole number " : "it takes a number ") +
+                   range_text(range);
+        p.*address_field(range.name) = v;
         return std::nullopt;
     }
     if (name == "tile") {
+        const std::string takes = "it takes " + std::to_string(kTileTextMin) + ".." +
+                                  std::to_string(kTileTextMax) + " characters of code page 437";
         const auto bytes = utf8_to_cp437(value);
-        if (!bytes) return "it takes 3..12 characters of code page 437";
-        if (bytes->size() < 3 || bytes->size() > 12)
-            return "it takes 3..12 characters of code page 437, not " +
-                   std::to_string(bytes->size());
+        if (!bytes) return takes;
+        if (bytes->size() < kTileTextMin || bytes->size() > kTileTextMax)
+            return takes + ", not " + std::to_string(bytes->size());
         p.tile = *bytes;
         return std::nullopt;
     }

@@ -1,11 +1,9 @@
-#include "run/recipe.h"
+#include "pattern/recipe.h"
 
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/numeric.h"
 
 namespace mustrina {
 
@@ -32,22 +30,6 @@ std::string tile_in_words(const std::string& tile) {
 }
 
 }  // namespace
-
-std::string number_option_text(float value) {
-    char buf[32];
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, result.ptr);
-#else
-    // A C++ library without floating-point to_chars (the web build's): the fewest significant
-    // digits that read back as the same float. The pattern's values are small, where this and
-    // to_chars write the same text.
-    for (int digits = 1;; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(buf, nullptr) == value || digits >= 9) return buf;
-    }
-#endif
-}
 
 std::string tile_option_text(std::string_view bytes) {
     std::string out;
@@ -137,14 +119,14 @@ std::optional<Recipe> drawn_recipe(const ProgramState& state) {
 
 std::string recipe_text(const Recipe& r) {
     const PatternValues& v = r.values;
-    std::string out = "--x " + number_option_text(v.x) + " --y " + number_option_text(v.y) +
-                      " --h " + number_option_text(v.h);
+    std::string out = "--x " + exact_number_text(v.x) + " --y " + exact_number_text(v.y) + " --h " +
+                      exact_number_text(v.h);
     if (v.tile_text.empty())
-        out += " --i " + number_option_text(v.i);
+        out += " --i " + exact_number_text(v.i);
     else
         out += " --tile " + shell_word(tile_option_text(v.tile_text));
-    out += " --a " + number_option_text(v.a) + " --b " + number_option_text(v.b) + " --s " +
-           number_option_text(v.s);
+    out += " --a " + exact_number_text(v.a) + " --b " + exact_number_text(v.b) + " --s " +
+           exact_number_text(v.s);
     if (r.mirror) out += " --mirror";
     if (r.colour_off) out += " --colour-off";
     out += " --passes " + std::to_string(r.passes);
@@ -153,7 +135,7 @@ std::string recipe_text(const Recipe& r) {
 
 std::string recipe_description(const Recipe& r) {
     const PatternValues& v = r.values;
-    const auto n = [](float value) { return number_option_text(value); };
+    const auto n = [](float value) { return exact_number_text(value); };
     std::string out = "A MUSTRINA pattern after " + std::to_string(r.passes) +
                       (r.passes == 1 ? " pass" : " passes") + " from (0,0): X " + n(v.x) + ", Y " +
                       n(v.y) + ", H " + n(v.h) + ", Farbe I " +

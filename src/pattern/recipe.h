@@ -32,7 +32,8 @@ struct Recipe {
 std::optional<Recipe> drawn_recipe(const ProgramState& state);
 
 // The options, in the order --x --y --h (--i | --tile) --a --b --s [--mirror] [--colour-off]
-// --passes; every number exact (the shortest decimal that reads back as the same float).
+// --passes; every number exact (exact_number_text: the shortest decimal that reads back as the
+// same float).
 std::string recipe_text(const Recipe& recipe);
 // The same in words, for people and picture viewers.
 std::string recipe_description(const Recipe& recipe);
@@ -56,8 +57,5 @@ std::string shell_word(std::string_view word);
 std::string tile_option_text(std::string_view bytes);
 // The bytes again; nullopt for text that is not UTF-8 or has a character without a byte.
 std::optional<std::string> tile_from_option(std::string_view utf8);
-
-// A value as the recipe writes it: the shortest decimal that reads back as the same float.
-std::string number_option_text(float value);
 
 }  // namespace mustrina
