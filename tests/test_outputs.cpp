@@ -2,6 +2,7 @@
 // shell's redirection through the same link does), a folder watcher that must never see a file
 // before it is whole, signals in the middle of the work, pipes, and long runs.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -17,8 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/files/output_file.h"
 #include "host/terminal_text.h"
@@ -117,8 +116,8 @@ TEST_F(Outputs, ALinkAtTheNameIsWrittenThroughAsAShellRedirectWritesIt) {
     for (const Kind& kind : kinds()) {
         const std::string name = std::string("out") + kind.suffix;
         const Case cases[] = {
-            {"a link in one's own folder", name.c_str(), "elsewhere/real" + std::string(kind.suffix),
-             "elsewhere/real"},
+            {"a link in one's own folder", name.c_str(),
+             "elsewhere/real" + std::string(kind.suffix), "elsewhere/real"},
             {"a link planted by another user in a sticky folder", "sticky/out",
              "../mine" + std::string(kind.suffix), "mine"},
             {"a dangling link", name.c_str(), "elsewhere/new" + std::string(kind.suffix),
@@ -208,7 +207,8 @@ TEST_F(Outputs, AFolderWatcherNeverSeesAnOutputBeforeItIsWhole) {
     }
     // Two printouts as PDF pages.
     const Result r = shell(
-        "\"$BIN/mustrina-replay\" --printer pdf:w - <<'EOF'\nkey a\nwait 0.3\nkey D\nwait 1\nkey D\n"
+        "\"$BIN/mustrina-replay\" --printer pdf:w - <<'EOF'\nkey a\nwait 0.3\nkey D\nwait 1\nkey "
+        "D\n"
         "wait 1\nEOF\n");
     ASSERT_EQ(r.status, 0) << r.err;
     expected.push_back("mustrina-page-003.pdf");
@@ -245,6 +245,8 @@ Result interrupted(const fs::path& dir, const std::string& command, int sig, std
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(e, 2);
         ::setenv("BIN", MUSTRINA_BINARY_DIR, 1);
+        // Whatever the test runner ignores, the tool gets the ordinary dispositions.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
         ::execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
         ::_exit(98);
     }
@@ -310,9 +312,10 @@ TEST_F(Outputs, StandardOutputAndInputByTheNameDash) {
     EXPECT_EQ(slurp(dir / "via-link.raw"), slurp(dir / "plain.raw"));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
     // A PNG and a GIF through a pipe, read back through a pipe.
-    r = shell("\"$BIN/mustrina-render\" --x 13 --mirror --png - 2>/dev/null | cat |"
-              " \"$BIN/mustrina-render\" --from - --raw - 2>/dev/null > again.raw &&"
-              " \"$BIN/mustrina-render\" --x 13 --mirror --raw direct.raw");
+    r = shell(
+        "\"$BIN/mustrina-render\" --x 13 --mirror --png - 2>/dev/null | cat |"
+        " \"$BIN/mustrina-render\" --from - --raw - 2>/dev/null > again.raw &&"
+        " \"$BIN/mustrina-render\" --x 13 --mirror --raw direct.raw");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(dir / "again.raw"), slurp(dir / "direct.raw"));
     r = shell("\"$BIN/mustrina-render\" --passes 20 --gif - --png p.png | head -c 6");
@@ -339,9 +342,9 @@ TEST_F(Outputs, StandardOutputAndInputByTheNameDash) {
 TEST_F(Outputs, TwoOutputsOfOneFileAreRefused) {
     write(dir / "there.png", "old\n");
     fs::create_symlink("there.png", dir / "alias.png");
-    const char* const cases[] = {"--gif x --png x",      "--gif x --raw x",
-                                 "--gif x --png ./x",    "--gif there.png --png alias.png",
-                                 "--gif - --raw -",      "--gif /dev/stdout --png -"};
+    const char* const cases[] = {"--gif x --png x",   "--gif x --raw x",
+                                 "--gif x --png ./x", "--gif there.png --png alias.png",
+                                 "--gif - --raw -",   "--gif /dev/stdout --png -"};
     for (const char* args : cases) {
         SCOPED_TRACE(args);
         const Result r = shell(std::string("\"$BIN/mustrina-render\" ") + args + " >out");
@@ -399,9 +402,8 @@ TEST_F(Outputs, AHugeCountIsTheScreenTheProgramShowsAfterTheReducedCount) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(slurp(dir / "again.raw"), slurp(dir / "seen.raw"));
     const long long reached = std::stoll(r.out.substr(r.out.find(' ') + 1));
-    const long long period =
-        std::stoll(shell("\"$BIN/mustrina-render\" --from seen.png --cycle --raw /dev/null")
-                       .out.substr(7));
+    const long long period = std::stoll(
+        shell("\"$BIN/mustrina-render\" --from seen.png --cycle --raw /dev/null").out.substr(7));
     for (const long long huge : {2250582574LL, 9223372036854775807LL}) {
         const long long n = huge - (huge - reached) % (2 * period);  // of the class of `reached`
         r = shell("\"$BIN/mustrina-render\" --from seen.png --passes " + std::to_string(n) +
@@ -427,11 +429,16 @@ TEST(TerminalText, ControlsOfEveryKindAreEscaped) {
         {"plain", "plain"},
         {"a\x1b[2Jb\x07", "a\\x1b[2Jb\\x07"},
         {"\x7f", "\\x7f"},
-        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // U+009B, CSI
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b31m"},  // U+009B, CSI
         {"\xc2\x80\xc2\x9f", "\\xc2\\x80\\xc2\\x9f"},
-        {"\xc2\xa0\xc3\xa4\xe2\x94\x80\xf0\x9f\x98\x80", "\xc2\xa0\xc3\xa4\xe2\x94\x80\xf0\x9f\x98\x80"},
-        {"\x9b" "1m", "\\x9b1m"},  // a lone C1 byte
-        {"\xe2\x94", "\\xe2\\x94"},  // cut short
+        {"\xc2\xa0\xc3\xa4\xe2\x94\x80\xf0\x9f\x98\x80",
+         "\xc2\xa0\xc3\xa4\xe2\x94\x80\xf0\x9f\x98\x80"},
+        {"\x9b"
+         "1m",
+         "\\x9b1m"},                          // a lone C1 byte
+        {"\xe2\x94", "\\xe2\\x94"},           // cut short
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(mustrina::one_line(c.in), c.out) << c.in;

@@ -331,7 +331,13 @@ void remove_outputs_on_signals() {
     struct sigaction sa {};
     sa.sa_handler = remove_and_exit;
     sigfillset(&sa.sa_mask);  // one handler at a time: the first signal decides the status
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored from the start stays ignored: nohup, or a shell's background job,
+        // wants the work to go on.
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 }  // namespace mustrina

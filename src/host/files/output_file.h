@@ -96,7 +96,8 @@ bool same_output(const std::string& a, const std::string& b);
 
 // From now on SIGINT, SIGTERM and SIGHUP remove the temporary files of every OutputFile not yet
 // committed, print "PROGRAM: stopped by SIGNAL; the output was not written" and end the process
-// with 128 + the signal's number. For the tools; the window program ends its own way.
+// with 128 + the signal's number. A signal that is ignored already (nohup, a background job of a
+// shell without job control) stays ignored. For the tools; the window program ends its own way.
 void remove_outputs_on_signals();
 
 }  // namespace mustrina
