@@ -133,6 +133,9 @@ void take_shot(Replay& r, Extra kind) {
     const Screen& screen = r.machine.screen;
     if (kind == Extra::ShotPng) {
         write_png((dir / "shot.png").string(), screen.pixels(), kScreenWidth, kScreenHeight);
+        // And a picture that a signal cuts short: it leaves nothing behind.
+        fuzz::interrupt_an_output(
+            "cut.png", {reinterpret_cast<const char*>(screen.pixels()), kScreenPixels / 7});
         return;
     }
     if (kind == Extra::ShotRaw) {

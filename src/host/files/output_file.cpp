@@ -45,8 +45,7 @@ void give_back(int slot) {
 }
 
 extern "C" void remove_and_exit(int sig) {
-    for (Slot& s : g_slots)
-        if (s.state.load() == 2) ::unlink(s.name);
+    remove_unfinished_outputs();
     const char* what = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
     const char* parts[] = {program_invocation_short_name, ": stopped by ", what,
                            "; the output was not written\n"};
@@ -325,6 +324,11 @@ bool same_output(const std::string& a, const std::string& b) {
         return ::stat(folder_of(p).c_str(), &st) == 0;
     };
     return folder(a, sa) && folder(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void remove_unfinished_outputs() noexcept {
+    for (Slot& s : g_slots)
+        if (s.state.load() == 2) ::unlink(s.name);
 }
 
 void remove_outputs_on_signals() {

@@ -99,5 +99,8 @@ bool same_output(const std::string& a, const std::string& b);
 // with 128 + the signal's number. A signal that is ignored already (nohup, a background job of a
 // shell without job control) stays ignored. For the tools; the window program ends its own way.
 void remove_outputs_on_signals();
+// What that signal handler does before it ends the process: every temporary file of an output
+// not yet committed is removed (async-signal-safe; the outputs are left to fail at commit()).
+void remove_unfinished_outputs() noexcept;
 
 }  // namespace mustrina
