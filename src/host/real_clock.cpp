@@ -62,14 +62,13 @@ void catch_termination_signals() {
     sa.sa_handler = on_termination_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a wait in progress returns at once
-    // A closed terminal or a logout (SIGHUP) ends the program as SIGTERM does: a recording is
-    // saved whole and a printout gets its grace. A signal ignored from the start (nohup) stays
-    // ignored.
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(sig, &sa, nullptr);
-    }
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or a logout ends the program as SIGTERM does: a recording is saved
+    // whole and a printout gets its grace. Under nohup, which ignores it, it stays ignored.
+    struct sigaction old {};
+    if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool termination_requested() { return g_signal != 0; }

@@ -222,11 +222,12 @@ differ=$(compare -metric AE "$work/shot-area.png" "$work/from-area.png" null: 2>
 
 step "Scroll Lock records the screen as a GIF, the title saying so meanwhile"
 xdotool key Scroll_Lock
-wait_for 3 test -e "$work/shots/mustrina-001.gif" || fail "Scroll Lock claimed no mustrina-001.gif"
-recording="MUSTRINA - recording to $work/shots/mustrina-001.gif (Scroll Lock ends it)"
+recording="MUSTRINA - recording into $work/shots (Scroll Lock ends it)"
 wait_for 2 title_is "$recording" || fail "the title is '$(title)', not '$recording'"
 xdotool key p  # the pattern goes on meanwhile
 sleep 1
+# The film takes its name only when it is whole.
+[ ! -e "$work/shots/mustrina-001.gif" ] || fail "mustrina-001.gif is there before the recording ended"
 xdotool key p
 xdotool key Scroll_Lock
 saved="MUSTRINA - recording saved as $work/shots/mustrina-001.gif"
@@ -266,10 +267,25 @@ step "a picture that cannot be saved says why in the title; SIGINT ends with sta
 start_mustrina
 rm -rf "$work/shots"
 xdotool key Print
-why="cannot save the screen as $work/shots/mustrina-001.png: No such file or directory"
+why="cannot save the screen in $work/shots: No such file or directory"
 wait_for 5 title_is "MUSTRINA - $why" || fail "the title is '$(title)', not 'MUSTRINA - $why'"
 grep -qxF "mustrina: $why" "$work/app.err" || fail "standard error does not say why"
 stop_mustrina INT
+
+step "SIGHUP in the middle of a recording: saved whole, status 0, nothing else left"
+mkdir -p "$work/shots"
+start_mustrina
+xdotool key Scroll_Lock
+wait_for 5 title_is "MUSTRINA - recording into $work/shots (Scroll Lock ends it)" ||
+    fail "the title is '$(title)'"
+sleep 0.5
+stop_mustrina HUP
+frames=$(identify -format '%n\n' "$work/shots/mustrina-001.gif" 2>/dev/null | head -n 1)
+[ "${frames:-0}" -ge 2 ] || fail "after SIGHUP the recording has ${frames:-no} frames"
+leftover=$(find "$work/shots" -name '.*' -type f)
+[ -z "$leftover" ] || fail "left behind: $leftover"
+grep -qxF "mustrina: recording saved as $work/shots/mustrina-001.gif" "$work/app.err" ||
+    fail "standard error does not say where the recording went"
 
 step "the pictures folder from ~/.config/user-dirs.dirs; a scale too large for the desktop"
 mkdir -p "$work/home/.config" "$work/home/Bilder"
