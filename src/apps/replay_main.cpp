@@ -191,11 +191,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, std::fclose);
+    // The log is an output like the others: it appears whole when the run is over.
+    std::unique_ptr<OutputFile> log;
     if (!sound_log.empty()) {
-        log.reset(std::fopen(sound_log.c_str(), "w"));
-        if (!log) {
-            complain("cannot write " + sound_log + ": " + std::strerror(errno));
+        try {
+            log = std::make_unique<OutputFile>(sound_log);
+        } catch (const OutputError& e) {
+            complain(e.what());
             return 1;
         }
     }
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
     Replay replay(options);
     if (log)
         replay.host.on_tone = [&](const TonePart& part) {
-            if (std::fprintf(log.get(), "%.6f %d %d\n", seconds_from_ticks(part.start),
+            if (std::fprintf(log->stream(), "%.6f %d %d\n", seconds_from_ticks(part.start),
                              part.frequency, part.periods) < 0)
                 throw log_failed();
         };
@@ -231,8 +233,7 @@ int main(int argc, char** argv) {
     bool ended_early = false;
     try {
         ended_early = replay.run();
-        if (log && (std::fflush(log.get()) != 0 || std::ferror(log.get()))) throw log_failed();
-        if (log && std::fclose(log.release()) != 0) throw log_failed();
+        if (log) log->commit();
     } catch (const std::exception& e) {
         complain(e.what());
         return 1;
