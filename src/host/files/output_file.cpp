@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace mustrina {
@@ -132,7 +133,7 @@ OutputFile::OutputFile(const std::string& path) : name_(path) {
         struct stat target {};
         if (::fstat(through_fd_, &target) == 0 && S_ISREG(target.st_mode)) {
             kind_ = Kind::Through;
-            open_temporary(folder_of(path), base_of(path));
+            open_staging(folder_of(path), base_of(path));
             return;
         }
         kind_ = Kind::InPlace;  // a link to a device or a pipe
@@ -231,6 +232,24 @@ void OutputFile::open_temporary(const std::string& folder, const std::string& ba
     fail(EEXIST, "no free temporary name beside it");
 }
 
+void OutputFile::open_staging(const std::string& folder, const std::string& base) {
+    // The bytes wait in a file without a name, which no signal and no crash can leave behind:
+    // beside the link, or where temporary files go when the link's folder takes none (/dev for
+    // /dev/stdout).
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (const std::string& where : {folder, std::string(tmpdir && *tmpdir ? tmpdir : "/tmp")}) {
+        const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        stream_ = ::fdopen(fd, "w+b");
+        if (stream_) return;
+        const int err = errno;
+        ::close(fd);
+        fail(err);
+    }
+    // A file system without unnamed files: a hidden one beside the link.
+    open_temporary(folder, base);
+}
+
 void OutputFile::fail(int error, const std::string& detail) {
     discard();
     committed_ = true;
@@ -262,7 +281,7 @@ std::string OutputFile::commit(const std::string& detail) {
         fail(errno);
     }
     through_fd_ = -1;
-    if (kind_ == Kind::Through) ::unlink(temp_.c_str());
+    if (kind_ == Kind::Through && !temp_.empty()) ::unlink(temp_.c_str());
     temp_.clear();
     give_back(slot_);
     slot_ = -1;

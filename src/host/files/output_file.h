@@ -13,8 +13,9 @@
 //     exception or the destructor before commit() removes it, and the name keeps what it held.
 //   - a symbolic link to a regular file, or a dangling one: the link is opened for writing at
 //     once, as open(2) follows it (so fs.protected_symlinks and the target's permissions decide,
-//     as they do for "> NAME" in a shell), the bytes are kept in a temporary file beside the
-//     link, and commit() writes them through the link in one go. The link stays a link.
+//     as they do for "> NAME" in a shell), the bytes are kept in a file without a name
+//     (O_TMPFILE, beside the link or in $TMPDIR), and commit() writes them through the link in
+//     one go. The link stays a link.
 //   - a device, a pipe, a socket, or the name "-" (standard output): written in place as the
 //     bytes come; nothing is renamed.
 //   - numbered(): commit() gives the bytes the first free name PREFIX + 001 + SUFFIX, 002, ...
@@ -72,6 +73,7 @@ private:
     enum class Kind { Renamed, Numbered, Through, InPlace };
     OutputFile() = default;
     void open_temporary(const std::string& folder, const std::string& base);
+    void open_staging(const std::string& folder, const std::string& base);
     [[noreturn]] void fail(int error, const std::string& detail = "");
     void discard() noexcept;
     std::string claim_numbered();
