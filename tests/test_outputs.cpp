@@ -311,6 +311,15 @@ TEST_F(Outputs, StandardOutputAndInputByTheNameDash) {
     EXPECT_EQ(r.err, "passes: 1554\n");
     EXPECT_EQ(slurp(dir / "via-link.raw"), slurp(dir / "plain.raw"));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    // As a user who cannot write in /dev, where the link /dev/stdout stands.
+    if (::geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0) {
+        fs::permissions(dir, fs::perms::all);
+        r = shell(
+            "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "
+            "'\"$BIN/mustrina-render\" --raw /dev/stdout > by-nobody.raw'");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(slurp(dir / "by-nobody.raw"), slurp(dir / "plain.raw"));
+    }
     // A PNG and a GIF through a pipe, read back through a pipe.
     r = shell(
         "\"$BIN/mustrina-render\" --x 13 --mirror --png - 2>/dev/null | cat |"

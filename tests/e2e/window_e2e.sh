@@ -273,12 +273,18 @@ grep -qxF "mustrina: $why" "$work/app.err" || fail "standard error does not say 
 stop_mustrina INT
 
 step "SIGHUP in the middle of a recording: saved whole, status 0, nothing else left"
-mkdir -p "$work/shots"
-start_mustrina
+mkdir -p "$work/shots" "$work/elsewhere"
+# The state file through a link, as a shell's redirection writes it: the link stays.
+ln -s elsewhere/state.json "$work/state-link.json"
+start_mustrina MUSTRINA_STATE_FILE="$work/state-link.json"
 xdotool key Scroll_Lock
 wait_for 5 title_is "MUSTRINA - recording into $work/shots (Scroll Lock ends it)" ||
     fail "the title is '$(title)'"
-sleep 0.5
+timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key F2  # leaves the intro
+sleep 0.3
+xdotool key p  # a wait for a key writes the state file
+wait_for 10 test -s "$work/elsewhere/state.json" || fail "no state file through its link"
 stop_mustrina HUP
 frames=$(identify -format '%n\n' "$work/shots/mustrina-001.gif" 2>/dev/null | head -n 1)
 [ "${frames:-0}" -ge 2 ] || fail "after SIGHUP the recording has ${frames:-no} frames"
@@ -286,6 +292,8 @@ leftover=$(find "$work/shots" -name '.*' -type f)
 [ -z "$leftover" ] || fail "left behind: $leftover"
 grep -qxF "mustrina: recording saved as $work/shots/mustrina-001.gif" "$work/app.err" ||
     fail "standard error does not say where the recording went"
+[ -L "$work/state-link.json" ] || fail "the state file's link was replaced"
+grep -q '"passes"' "$work/elsewhere/state.json" || fail "the state file was not written through its link"
 
 step "the pictures folder from ~/.config/user-dirs.dirs; a scale too large for the desktop"
 mkdir -p "$work/home/.config" "$work/home/Bilder"
