@@ -14,8 +14,8 @@
 
 #include "apps/render_cli.h"
 #include "engine/program.h"
-#include "host/gif_files.h"
-#include "host/headless_host.h"
+#include "host/files/gif_files.h"
+#include "host/headless/headless_host.h"
 #include "pattern/pattern_setup.h"
 #include "platform/failure.h"
 #include "run/build_up.h"

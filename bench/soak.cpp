@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
 #include "run/replay.h"
 
 using namespace mustrina;

@@ -13,14 +13,11 @@ function(mustrina_layer target)
   target_include_directories(${target} PUBLIC ${farm})
 endfunction()
 
+# mustrina_layer_library(NAME SOURCES files... LINK libraries... SEES folders...): the files are
+# listed, each once, so that a new file joins the library its author chose.
 function(mustrina_layer_library name)
-  cmake_parse_arguments(L "" "" "DIRS;SOURCES;LINK;SEES" ${ARGN})
-  set(sources ${L_SOURCES})
-  foreach(dir ${L_DIRS})
-    file(GLOB dir_sources CONFIGURE_DEPENDS ${MUSTRINA_ROOT}/src/${dir}/*.cpp)
-    list(APPEND sources ${dir_sources})
-  endforeach()
-  add_library(${name} STATIC ${sources})
+  cmake_parse_arguments(L "" "" "SOURCES;LINK;SEES" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
   target_link_libraries(${name} PUBLIC ${L_LINK})
   mustrina_layer(${name} ${L_SEES})
 endfunction()

@@ -1,12 +1,15 @@
 # The real window: the SDL2 host, the program `mustrina` and its end-to-end test.
 find_package(SDL2 REQUIRED)
 
-# One file a device: the window, the audio device, the keys, and the host that joins them.
+# One file a device: the window, the audio device, the keys, the real clock, the window's
+# settings, and the host that joins them.
 set(MUSTRINA_SDL_HOST_SOURCES
-  src/host/sdl_host.cpp
-  src/host/sdl_video.cpp
-  src/host/sdl_audio.cpp
-  src/host/sdl_keys.cpp)
+  src/host/sdl/sdl_host.cpp
+  src/host/sdl/sdl_video.cpp
+  src/host/sdl/sdl_audio.cpp
+  src/host/sdl/sdl_keys.cpp
+  src/host/sdl/real_clock.cpp
+  src/host/sdl/window_settings.cpp)
 
 # The window's icon, made by the icon rule of the main CMakeLists.txt.
 add_library(mustrina_sdl_host STATIC ${MUSTRINA_SDL_HOST_SOURCES}
@@ -19,13 +22,14 @@ target_link_libraries(mustrina PRIVATE mustrina_sdl_host mustrina_run mustrina_p
 mustrina_layer(mustrina apps)
 install(TARGETS mustrina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-if(MUSTRINA_TESTS AND TARGET test_sdl_keys)
+if(MUSTRINA_TESTS)
   # The key mapping is a pure function of SDL's events; no window is opened.
   target_link_libraries(test_sdl_keys PRIVATE mustrina_sdl_host)
   target_compile_definitions(test_sdl_keys PRIVATE MUSTRINA_HAVE_SDL_HOST=1)
+  mustrina_test(test_window_settings LINK mustrina_sdl_host)
 endif()
 
-if(MUSTRINA_TESTS AND MUSTRINA_E2E AND TARGET mustrina-render)
+if(MUSTRINA_TESTS AND MUSTRINA_E2E)
   # Xvfb, the real window, keys from xdotool, screenshots against mustrina-render and the disk
   # audio driver's samples. Skips (77) where Xvfb, xdotool, x11-utils or ImageMagick is missing.
   add_test(NAME e2e_window

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "host/gif_files.h"
-#include "host/headless_host.h"
-#include "host/screen_recorder.h"
+#include "host/files/gif_files.h"
+#include "host/files/screen_recorder.h"
+#include "host/headless/headless_host.h"
 #include "pattern/pattern_setup.h"
 #include "platform/failure.h"
 #include "support/gif_film.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "platform/input.h"
 #include "platform/machine.h"
 #include "platform/screen.h"

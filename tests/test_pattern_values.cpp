@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/render_cli.h"
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "panels/parameter_entry.h"
 #include "panels/pattern_values.h"
 #include "pattern/pattern_setup.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "extras/value_list.h"
-#include "host/pdf_page.h"
+#include "host/files/pdf_page.h"
 #include "platform/cp437.h"
 #include "run/replay.h"
 

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "extras/value_list.h"
-#include "host/pdf_page.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
+#include "host/files/pdf_page.h"
+#include "host/printers/pdf_printer.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
 #include "platform/cp437.h"
 #include "run/replay.h"
 #include "support/failure_of.h"
@@ -135,17 +136,20 @@ fs::path saving_spooler(const fs::path& dir) {
 
 TEST(PdfPrinterSetting, NamesAFolderOrAProgram) {
     for (const char* setting : {"pdf:/tmp/pages", "pdf:pages", "pdf-command:lp -d office"})
-        EXPECT_NE(dynamic_cast<PdfPrinter*>(make_printer_with_pdf(setting).get()), nullptr)
-            << setting;
+        EXPECT_NE(dynamic_cast<PdfPrinter*>(make_printer(setting).get()), nullptr) << setting;
     // The other forms are the plain printers'.
-    EXPECT_NE(dynamic_cast<DevicePrinter*>(make_printer_with_pdf("/dev/lp0").get()), nullptr);
-    EXPECT_NE(dynamic_cast<AppendFilePrinter*>(make_printer_with_pdf("file:pdf:x").get()), nullptr);
-    EXPECT_NE(dynamic_cast<CommandPrinter*>(make_printer_with_pdf("command:lp").get()), nullptr);
+    EXPECT_NE(dynamic_cast<DevicePrinter*>(make_printer("/dev/lp0").get()), nullptr);
+    EXPECT_NE(dynamic_cast<AppendFilePrinter*>(make_printer("file:pdf:x").get()), nullptr);
+    EXPECT_NE(dynamic_cast<CommandPrinter*>(make_printer("command:lp").get()), nullptr);
     for (const char* bad : {"pdf:", "pdf-command:", "pdf-command: \t ", "", "file:"})
-        EXPECT_THROW(make_printer_with_pdf(bad), std::invalid_argument) << "'" << bad << "'";
-    // A program built without the PDF printers says so rather than take the setting for a path.
-    EXPECT_THROW(make_printer("pdf:/tmp/pages"), std::invalid_argument);
-    EXPECT_THROW(make_printer("pdf-command:lp"), std::invalid_argument);
+        EXPECT_THROW(make_printer(bad), std::invalid_argument) << "'" << bad << "'";
+    // Every form of the table has its prefix, and is made by its own factory.
+    for (const PrinterForm& form : kPrinterForms) {
+        EXPECT_EQ(printer_form(std::string(form.prefix) + "x"), &form) << form.prefix;
+        EXPECT_FALSE(form.description.empty());
+        EXPECT_EQ(form.description.back(), '\n');
+    }
+    EXPECT_EQ(printer_form("lp0"), nullptr);
     EXPECT_EQ(pdf_page_name(1), "mustrina-page-001.pdf");
     EXPECT_EQ(pdf_page_name(1234), "mustrina-page-1234.pdf");
 }

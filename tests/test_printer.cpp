@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/lp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +19,15 @@
 
 #include "extras/value_list.h"
 #include "host/device_wait.h"
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
 #include "platform/failure.h"
 #include "platform/machine.h"
 #include "platform/printer.h"
+#include "run/replay.h"
 #include "support/channel_model.h"
 #include "support/failure_of.h"
+#include "support/screen_views.h"
 
 namespace mustrina {
 namespace {
@@ -64,13 +68,75 @@ TEST(PrinterSetting, NamesADeviceAFileOrAProgram) {
     for (const char* bad : {"", "file:", "command:", "command:  \t "})
         EXPECT_THROW(make_printer(bad), std::invalid_argument) << "'" << bad << "'";
 
-    unsetenv("MUSTRINA_PRINTER");
-    EXPECT_EQ(printer_setting_from_environment(), "/dev/lp0");
-    setenv("MUSTRINA_PRINTER", "", 1);
-    EXPECT_EQ(printer_setting_from_environment(), "/dev/lp0");
-    setenv("MUSTRINA_PRINTER", "command:lp -d office", 1);
-    EXPECT_EQ(printer_setting_from_environment(), "command:lp -d office");
-    unsetenv("MUSTRINA_PRINTER");
+    // The setting through a getter, as the window's settings are read.
+    const auto setting = [](const char* value) {
+        return printer_setting([value](const char* name) -> const char* {
+            return std::string_view(name) == "MUSTRINA_PRINTER" ? value : "wrong";
+        });
+    };
+    EXPECT_EQ(setting(nullptr), "/dev/lp0");
+    EXPECT_EQ(setting(""), "/dev/lp0");
+    EXPECT_EQ(setting("command:lp -d office"), "command:lp -d office");
+}
+
+// A port whose status byte says `status` when the first byte of the run is sent, and ready ever
+// after: what the program makes of it is the number the user reads on the error panel.
+class StatusPrinter final : public PrinterDevice {
+public:
+    explicit StatusPrinter(int status) : status_(status) {}
+    void send(std::string_view) override {
+        if (reported_) return;
+        reported_ = true;
+        if (const auto kind = printer_status_failure(status_)) fail(*kind);
+    }
+
+private:
+    int status_;
+    bool reported_ = false;
+};
+
+TEST(PrinterStatus, TheErrorPanelAsksWithTheNumberOfTheCondition) {
+    const int ready = LP_PSELECD | LP_PERRORP;
+    const std::pair<int, int> cases[] = {
+        {ready & ~LP_PSELECD, 24}, {ready & ~LP_PERRORP, 25}, {ready | LP_POUTPA, 27}};
+    for (const auto& [status, number] : cases) {
+        StatusPrinter printer(status);
+        ReplayOptions options;
+        options.printer = &printer;
+        options.program.intro = false;
+        Replay replay(options);
+        replay.load("wait 0.2\nkey D\nwait 1\nkey Esc\nwait 0.5");
+        std::string shown;
+        replay.at(parse_seconds("1.1"),
+                  [&] { shown = test_support::panel_text_pixels(replay.machine.screen, 41); });
+        replay.run();
+        EXPECT_EQ(shown, test_support::question_pixels(number)) << "status " << status;
+    }
+}
+
+// The parallel port's status byte: busy, acknowledge and the rest do not count; out of paper
+// comes first, then off line, then the error line.
+TEST(PrinterStatus, EachConditionHasItsNumber) {
+    const int ready = LP_PSELECD | LP_PERRORP;
+    struct Case {
+        int status;
+        std::optional<ErrorKind> failure;
+    };
+    const Case cases[] = {
+        {ready, std::nullopt},
+        {ready | LP_PBUSY | LP_PACK, std::nullopt},
+        {ready | LP_POUTPA, ErrorKind::OutOfPaper},
+        {LP_PERRORP, ErrorKind::DeviceTimeout},
+        {LP_PSELECD, ErrorKind::DeviceFault},
+        {0, ErrorKind::DeviceTimeout},
+        {LP_POUTPA, ErrorKind::OutOfPaper},
+        {LP_PSELECD | LP_POUTPA, ErrorKind::OutOfPaper},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printer_status_failure(c.status), c.failure) << "status " << c.status;
+    EXPECT_EQ(static_cast<int>(ErrorKind::DeviceTimeout), 24);
+    EXPECT_EQ(static_cast<int>(ErrorKind::DeviceFault), 25);
+    EXPECT_EQ(static_cast<int>(ErrorKind::OutOfPaper), 27);
 }
 
 // Real conditions of this machine, each with its number; a retry meets the same condition.

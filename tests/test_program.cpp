@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <numeric>
 
 #include "platform/failure.h"
 #include "support/harness.h"
@@ -108,6 +110,71 @@ TEST(Bounce, TurnsAtTheComputedWalls) {
         EXPECT_EQ(max_y, c.turn_y) << c.y;
         EXPECT_EQ(next_y, c.after_y) << c.y;
     }
+}
+
+// Paths whose steps land exactly on a wall: touching it is not passing it, so the ball stands
+// there for one pass (at the far walls, where the ball's edge meets the margin; and at 0) and
+// turns on the next.
+struct ExactWall {
+    float x, y, h;
+    float right, bottom;  // the positions that touch the right and the bottom wall
+};
+constexpr ExactWall kExactWalls[] = {
+    {7, 13, 0, 595, 338},  // 595 + 42 = 637, 338 + 42 = 380
+    {5, 8, 10, 585, 328},  // 585 + 42 + 10 = 637, 328 + 42 + 10 = 380
+};
+
+TEST(Bounce, AStepThatLandsExactlyOnAWallTurnsOnTheNextPass) {
+    for (const ExactWall& c : kExactWalls) {
+        ProgramRun run;
+        Program& p = run.replay.program;
+        p.start_up();
+        PatternValues v = p.pattern();
+        v.x = c.x;
+        v.y = c.y;
+        v.h = c.h;
+        p.set_pattern(v);
+        p.redraw_work_area();
+        const ProgramState& st = p.state();
+        std::vector<float> xs, ys;
+        for (int i = 0; i < 400; ++i) {
+            p.step_and_stamp();
+            xs.push_back(st.ball_x);
+            ys.push_back(st.ball_y);
+        }
+        const auto turns = [](const std::vector<float>& path, float wall, float step) {
+            const auto at = std::find(path.begin(), path.end(), wall);
+            ASSERT_NE(at, path.end()) << "never at " << wall;
+            ASSERT_NE(at + 1, path.end());
+            EXPECT_EQ(*(at + 1), wall - step) << "after " << wall;
+            // Back at the near wall: 0 itself, then the way out again.
+            const auto home = std::find(at, path.end(), 0.0f);
+            ASSERT_NE(home, path.end()) << "never back at 0 from " << wall;
+            ASSERT_NE(home + 1, path.end());
+            EXPECT_EQ(*(home + 1), step);
+            EXPECT_EQ(*std::max_element(path.begin(), path.end()), wall);
+        };
+        SCOPED_TRACE(testing::Message() << "X " << c.x << " Y " << c.y << " H " << c.h);
+        turns(xs, c.right, c.x);
+        turns(ys, c.bottom, c.y);
+    }
+}
+
+// The render tool's --cycle: the period counts the pass that stands on each wall.
+TEST(Bounce, ThePeriodOfAPathThatTouchesTheWallsExactly) {
+    ProgramState st;
+    st.set_defaults();
+    st.work_bottom = 380;
+    // X 7: 0 -> 595 in 85 steps and back in 85; Y 13: 0 -> 338 in 26 and back in 26.
+    st.param_x = 7;
+    st.param_y = 13;
+    st.param_h = 0;
+    EXPECT_EQ(path_period(st), std::lcm(170, 52));
+    st.param_x = 5;
+    st.param_y = 8;
+    st.param_h = 10;
+    // X 5: 117 steps each way; Y 8: 41 each way.
+    EXPECT_EQ(path_period(st), std::lcm(234, 82));
 }
 
 TEST(Bounce, APeriodLeavesOnlyItsTwoTurningCornersAndTwoPeriodsEraseEverything) {

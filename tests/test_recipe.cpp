@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "apps/render_cli.h"
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "pattern/pattern_setup.h"
 #include "pattern/recipe.h"
 #include "platform/cp437.h"

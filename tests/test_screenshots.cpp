@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/screenshots.h"
+#include "host/files/screenshots.h"
 #include "platform/screen.h"
 
 namespace mustrina {

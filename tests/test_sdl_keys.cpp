@@ -21,7 +21,7 @@ TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "built without the SDL host"; }
 #include <tuple>
 #include <vector>
 
-#include "host/sdl_keys.h"
+#include "host/sdl/sdl_keys.h"
 
 using namespace mustrina;
 

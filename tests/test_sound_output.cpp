@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/pacing.h"
-#include "host/sound_clock.h"
-#include "host/square_wave.h"
+#include "host/sound/sound_clock.h"
+#include "host/sound/square_wave.h"
 #include "platform/sound.h"
 
 using namespace mustrina;
@@ -410,6 +410,35 @@ TEST(StreamSoundClock, TheClockNeverGoesBackAndIdleRestoresTheLead) {
     clock.wait_woke(8000, 9500, 2000);
     EXPECT_EQ(clock.lead(), 3500);
     EXPECT_EQ(clock.read(8000, false), 13000);
+}
+
+// The device may ask for a whole buffer at any moment: however late the wake-ups, the clock
+// stays that far ahead of the stream, and the lateness beyond what the lead can give is left.
+TEST(StreamSoundClock, TheLeadNeverDropsBelowOneDeviceBuffer) {
+    StreamSoundClock clock(1000, 4000);
+    clock.read(0, true);
+    Ticks stream = 0;
+    for (int wake = 0; wake < 5; ++wake) {
+        stream += 100;
+        // Each wait woke 3000 late, with the queued sound long ended.
+        const Ticks t = clock.read(stream, true);
+        clock.wait_woke(stream, t - 3000, 3000);
+        EXPECT_GE(clock.lead(), 1000) << "wake " << wake;
+        EXPECT_GE(clock.read(stream, true) - stream, 1000) << "wake " << wake;
+    }
+    EXPECT_EQ(clock.lead(), 1000);
+}
+
+TEST(StreamSoundClock, AStallLongerThanTheReserveGivesOnlyTheReserve) {
+    StreamSoundClock clock(1000, 4000);
+    EXPECT_EQ(clock.read(0, true), 5000);
+    // Woke 10000 late: the reserve of 4000 is all the lead can give.
+    clock.wait_woke(0, -5000, 10000);
+    EXPECT_EQ(clock.lead(), 1000);
+    EXPECT_EQ(clock.read(0, true), 1000);
+    // Another late wake finds nothing more to give: the clock stands where it is.
+    clock.wait_woke(0, 0, 500);
+    EXPECT_EQ(clock.read(0, true), 1000);
 }
 
 }  // namespace

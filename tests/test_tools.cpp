@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "support/gif_film.h"
 
 namespace fs = std::filesystem;

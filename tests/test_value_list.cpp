@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "extras/value_list.h"
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 #include "platform/cp437.h"
 #include "platform/failure.h"
 #include "run/replay.h"

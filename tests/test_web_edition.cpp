@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "host/web/web_keys.h"
 #include "pattern/web_address.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_settings.h"
+#include "host/sdl/window_settings.h"
 
 using namespace mustrina;
 

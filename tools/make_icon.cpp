@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "platform/screen.h"
 
 int main(int argc, char** argv) {
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (argc == 8) {
         std::ofstream out(argv[7], std::ios::binary);
         out << "// Made by make_icon from a pattern that mustrina-render draws.\n"
-            << "#include \"host/window_icon.h\"\n\nnamespace mustrina {\n\n"
+            << "#include \"host/sdl/window_icon.h\"\n\nnamespace mustrina {\n\n"
             << "const int kWindowIconSize = " << size << ";\n"
             << "const std::uint8_t kWindowIconPixels[] = {";
         for (std::size_t i = 0; i < icon.size(); ++i)

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "host/image_files.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
-#include "host/sdl_host.h"
+#include "host/files/image_files.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
+#include "host/sdl/sdl_host.h"
+#include "host/sdl/window_settings.h"
 #include "host/terminal_text.h"
-#include "host/window_settings.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<PrinterDevice> printer;
     try {
-        printer = make_printer_with_pdf(printer_setting_from_environment());
+        printer = make_printer(printer_setting([](const char* name) { return std::getenv(name); }));
     } catch (const std::invalid_argument& e) {
         std::cerr << "mustrina: MUSTRINA_PRINTER: " << one_line(e.what()) << "; using "
                   << kDefaultPrinter << "\n";

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "engine/program.h"
+#include "host/files/image_files.h"
 #include "host/files/output_file.h"
-#include "host/image_files.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
 #include "pattern/pattern_setup.h"
@@ -390,7 +390,7 @@ RenderRequest parse_render_options(const std::vector<std::string>& args,
 }
 
 std::int64_t set_up_pattern(Program& program, const RenderRequest& r) {
-    start_pattern(program, {.values = r.values, .mirror = r.mirror, .colour_off = r.colour_off});
+    start_pattern(program, r);
     program.redraw_work_area();
     const std::int64_t period = path_period(program.state());
     return r.cycle ? period : r.passes ? *r.passes : period / 2;

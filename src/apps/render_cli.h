@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "panels/pattern_values.h"
+#include "pattern/pattern_setup.h"
 
 namespace mustrina {
 
@@ -20,10 +21,8 @@ struct RenderUsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct RenderRequest {
-    PatternValues values;
-    bool mirror = false;
-    bool colour_off = false;
+// The pattern to set, and what to do with it.
+struct RenderRequest : PatternSetup {
     std::optional<long> passes;
     bool cycle = false;
     bool help = false;

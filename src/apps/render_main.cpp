@@ -8,10 +8,10 @@
 
 #include "apps/render_cli.h"
 #include "engine/program.h"
+#include "host/files/gif_files.h"
+#include "host/files/image_files.h"
 #include "host/files/output_file.h"
-#include "host/gif_files.h"
-#include "host/headless_host.h"
-#include "host/image_files.h"
+#include "host/headless/headless_host.h"
 #include "host/terminal_text.h"
 #include "pattern/pattern_setup.h"
 #include "pattern/recipe.h"

@@ -12,8 +12,8 @@
 
 #include "engine/program.h"
 #include "host/files/output_file.h"
-#include "host/pdf_printer.h"
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
+#include "host/printers/printer_forms.h"
 #include "host/terminal_text.h"
 #include "run/replay.h"
 
@@ -21,7 +21,7 @@ using namespace mustrina;
 
 namespace {
 
-const char* kUsage = R"(Usage: mustrina-replay [options] SCRIPT
+const std::string kUsageHead = R"(Usage: mustrina-replay [options] SCRIPT
 
 Runs MUSTRINA on a virtual clock from a key script: deterministic, and much faster than real time.
 
@@ -29,18 +29,9 @@ Runs MUSTRINA on a virtual clock from a key script: deterministic, and much fast
   --sound-log FILE     one line per part queued to the tone generator:
                        "<start time in seconds since the run began> <frequency in Hz, 0 for silence> <periods>"
   --printer WHERE      where the printer's bytes go (by default nowhere: every byte fails with 68):
-                         FILE or file:FILE       appended to the file
-                         /dev/...                a printer device, such as /dev/lp0 or /dev/usb/lp0
-                         command:PROGRAM ARG...  the standard input of that program, started
-                                                 without a shell (words split at blanks), once
-                                                 for each printout
-                         pdf:FOLDER              each printout as a PDF page file in FOLDER,
-                                                 mustrina-page-001.pdf and up, never overwriting
-                         pdf-command:PROGRAM ARG...
-                                                 each printout as a PDF on the standard input of
-                                                 that program, started as for command: (for
-                                                 example pdf-command:lp)
-  --printer-fault NUMBER@BYTE
+)";
+
+const std::string kUsageTail = R"(  --printer-fault NUMBER@BYTE
                        the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
                        to send the byte at offset BYTE (from 0) of the run's printer output;
                        may be given more than once (faults at one offset fire one per attempt)
@@ -76,11 +67,36 @@ Exit status 2 for a bad option or script (nothing runs then), 1 when a file cann
 SIGINT, SIGTERM and SIGHUP remove what was not finished and end it with 130, 143 and 129.
 )";
 
+// The printer's forms as --help lists them: the form, then its description from column 50
+// (on a line of its own below a longer form). A plain path is a file here.
+std::string usage_text() {
+    constexpr std::size_t kFormColumn = 25, kTextColumn = 49;
+    std::string out = kUsageHead;
+    for (const PrinterForm& form : kPrinterForms) {
+        std::string line(kFormColumn, ' ');
+        line += (form.prefix == "file:" ? "FILE or " : "") + std::string(form.usage);
+        std::string_view text = form.description;
+        bool first = true;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            if (first && line.size() >= kTextColumn) {
+                out += line + "\n";
+                line.clear();
+            }
+            line.resize(kTextColumn, ' ');
+            out += line + std::string(text.substr(0, end)) + "\n";
+            line.clear();
+            text.remove_prefix(end + 1);
+            first = false;
+        }
+    }
+    return out + kUsageTail;
+}
+
 // The replay's --printer: the forms of the printer setting, except that a plain path outside
 // /dev is a file to append to, as it always was here.
 std::unique_ptr<PrinterDevice> replay_printer(const std::string& where) {
-    for (const char* form : {"file:", "command:", "pdf:", "pdf-command:", "/dev/"})
-        if (where.starts_with(form)) return make_printer_with_pdf(where);
+    if (printer_form(where)) return make_printer(where);
     return make_printer("file:" + where);
 }
 
@@ -149,7 +165,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         if (help) {
-            std::fputs(kUsage, stdout);
+            std::fputs(usage_text().c_str(), stdout);
             return 0;
         }
         if (version) {

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "engine/program_state.h"
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "panels/pattern_values.h"
+#include "pattern/pattern_setup.h"
 
 namespace mustrina {
 
 inline constexpr char kRecipeKeyword[] = "MUSTRINA";
 
-struct Recipe {
-    PatternValues values;     // Farbe I is not named while a tile text is set
-    bool mirror = false;      // --mirror
-    bool colour_off = false;  // --colour-off: values.i and values.a are the colours it keeps
+// The pattern as mustrina-render sets it (Farbe I is not named while a tile text is set; with
+// --colour-off, values.i and values.a are the colours the switch keeps), and the passes.
+struct Recipe : PatternSetup {
     std::int64_t passes = 0;  // --passes: stamped since the pattern started from (0,0)
 };
 

@@ -29,6 +29,29 @@ std::string json_string(const std::string& utf8) {
     return out + "\"";
 }
 
+// The numbers in the order the dump has always had, the tile text after colour_a.
+struct NumberField {
+    const char* name;
+    float ProgramState::*field;
+};
+
+constexpr NumberField kBefore[] = {
+    {"param_x", &ProgramState::param_x},  {"param_y", &ProgramState::param_y},
+    {"param_h", &ProgramState::param_h},  {"param_b", &ProgramState::param_b},
+    {"param_s", &ProgramState::param_s},  {"colour_i", &ProgramState::colour_i},
+    {"colour_a", &ProgramState::colour_a}};
+constexpr NumberField kAfter[] = {{"saved_i", &ProgramState::saved_i},
+                                  {"saved_a", &ProgramState::saved_a},
+                                  {"click_on", &ProgramState::click_on},
+                                  {"mirror_on", &ProgramState::mirror_on},
+                                  {"menu_hidden", &ProgramState::menu_hidden},
+                                  {"colour_off", &ProgramState::colour_off},
+                                  {"tempo", &ProgramState::tempo},
+                                  {"ball_x", &ProgramState::ball_x},
+                                  {"ball_y", &ProgramState::ball_y},
+                                  {"dir_x", &ProgramState::dir_x},
+                                  {"dir_y", &ProgramState::dir_y}};
+
 }  // namespace
 
 std::string state_json(const ProgramState& st) {
@@ -39,25 +62,9 @@ std::string state_json(const ProgramState& st) {
         j += name;
         j += "\": " + value;
     };
-    field("param_x", number(st.param_x));
-    field("param_y", number(st.param_y));
-    field("param_h", number(st.param_h));
-    field("param_b", number(st.param_b));
-    field("param_s", number(st.param_s));
-    field("colour_i", number(st.colour_i));
-    field("colour_a", number(st.colour_a));
+    for (const NumberField& f : kBefore) field(f.name, number(st.*f.field));
     field("tile_text", json_string(cp437_to_utf8(st.tile_text)));
-    field("saved_i", number(st.saved_i));
-    field("saved_a", number(st.saved_a));
-    field("click_on", number(st.click_on));
-    field("mirror_on", number(st.mirror_on));
-    field("menu_hidden", number(st.menu_hidden));
-    field("colour_off", number(st.colour_off));
-    field("tempo", number(st.tempo));
-    field("ball_x", number(st.ball_x));
-    field("ball_y", number(st.ball_y));
-    field("dir_x", number(st.dir_x));
-    field("dir_y", number(st.dir_y));
+    for (const NumberField& f : kAfter) field(f.name, number(st.*f.field));
     field("passes", std::to_string(st.passes));
     return j + "}\n";
 }

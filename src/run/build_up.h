@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/program.h"
-#include "host/gif_files.h"
+#include "host/files/gif_files.h"
 
 namespace mustrina {
 

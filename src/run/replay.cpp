@@ -1,6 +1,6 @@
 #include "run/replay.h"
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/program.h"
-#include "host/headless_host.h"
-#include "host/screen_recorder.h"
+#include "host/files/screen_recorder.h"
+#include "host/headless/headless_host.h"
 #include "run/script.h"
 
 namespace mustrina {

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <optional>
 
-#include "host/pc_keys.h"
+#include "host/keys/pc_keys.h"
 #include "host/terminal_text.h"
 #include "platform/cp437.h"
 

@@ -132,6 +132,36 @@ shows() {
     shot "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1)" = 0 ]
 }
 
+# The window no longer shows the picture: the pattern has moved on.
+moved_from() {
+    shot "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1)" != 0 ]
+}
+
+# Waits up to $2 seconds until the window has shown $1 pictures after the one it shows now, each
+# different from the one before: the program has run that many passes and presented them, so a
+# key sent before has been read by then.
+passes_shown() {
+    local want=$1 end=$((SECONDS + $2)) seen=0
+    shot "$work/prev.png" || return 1
+    while [ "$seen" -lt "$want" ]; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        shot "$work/next.png" || return 1
+        if [ "$(compare -metric AE "$work/prev.png" "$work/next.png" null: 2>&1)" != 0 ]; then
+            seen=$((seen + 1))
+            mv "$work/next.png" "$work/prev.png"
+        fi
+    done
+}
+
+# The pause has begun: the program waits for a key and has written its state.
+paused() { test -s "$work/state.json"; }
+
+# The window as it stands still: two pictures in a row the same, the last one presented.
+still_shot() {
+    shot "$work/prev.png" || return 1
+    shot "$1" && [ "$(compare -metric AE "$work/prev.png" "$1" null: 2>&1)" = 0 ]
+}
+
 title() { xdotool getwindowname "$win"; }
 title_is() { [ "$(title)" = "$1" ]; }
 
@@ -157,21 +187,23 @@ screen_kind() {
     if [ "$(pixel "$work/now.png" 472 456)" = FFFFFF ]; then kind=pattern; return 0; fi
     return 1
 }
+pattern_shown() { screen_kind && [ "$kind" = pattern ]; }
 wait_for 10 screen_kind || fail "neither the intro nor the pattern screen was shown"
 if [ "$kind" = intro ]; then
     step "leaving the intro with F2"
     xdotool key F2
-    pattern_shown() { screen_kind && [ "$kind" = pattern ]; }
     wait_for 10 pattern_shown || fail "the intro did not end on F2"
 fi
 
 step "cursor down slows the ball; P freezes the pattern: the window against mustrina-render"
-sleep 0.3
+# Each key goes in only once the one before has been read: the loop empties the type-ahead
+# buffer whenever it takes a key, so a second key queued meanwhile would be lost.
+passes_shown 2 10 || fail "the pattern does not move"
 xdotool key Down
-sleep 0.3
+passes_shown 2 10 || fail "the pattern stopped after cursor down"
 rm -f "$work/state.json"
 xdotool key p
-wait_for 10 test -s "$work/state.json" || fail "no state file after P"
+wait_for 10 paused || fail "no state file after P"
 field() { grep -o "\"$1\": *[0-9]*" "$work/state.json" | grep -o '[0-9]*$'; }
 passes=$(field passes)
 [ -n "$passes" ] && [ "$passes" -ge 1 ] || fail "no passes in the state: $(cat "$work/state.json")"
@@ -186,7 +218,6 @@ step "Alt+Enter twice, and twice again, without a window manager: the whole scre
 # Nothing here can make the window full screen: it stays as it is, and so must the picture.
 for round in 1 2; do
     xdotool key alt+Return
-    sleep 0.3
     xdotool key alt+Return
     wait_for 5 shows "$work/expected.png" || fail "after $((2 * round)) toggles the window differs"
 done
@@ -206,11 +237,13 @@ grep -qxF "mustrina: screen saved as $work/shots/mustrina-002.png" "$work/app.er
     fail "standard error does not say where the screen went"
 xdotool key Print
 wait_for 5 test -s "$work/shots/mustrina-003.png" || fail "a second Print Screen saved no mustrina-003.png"
-# Had the key reached the program, the pause would have ended and the pattern moved on.
-sleep 0.3
-shot "$work/still.png" || fail "no screenshot"
-differ=$(compare -metric AE "$work/still.png" "$work/expected.png" null: 2>&1)
-[ "$differ" = 0 ] || fail "Print Screen reached the program: the pattern moved on"
+wait_for 2 title_is "MUSTRINA - screen saved as $work/shots/mustrina-003.png" ||
+    fail "the title is '$(title)' after the second Print Screen"
+# Had the key reached the program, the pause would have ended and the pattern moved on: the
+# window must show the frozen pattern in every one of several pictures.
+for look in 1 2 3 4 5; do
+    shows "$work/expected.png" || fail "Print Screen reached the program: the pattern moved on"
+done
 
 step "Print Screen's picture carries its recipe: mustrina-render --from draws its work area again"
 "$render" --from "$work/shots/mustrina-002.png" --png "$work/from.png" >/dev/null ||
@@ -225,10 +258,14 @@ xdotool key Scroll_Lock
 recording="MUSTRINA - recording into $work/shots (Scroll Lock ends it)"
 wait_for 2 title_is "$recording" || fail "the title is '$(title)', not '$recording'"
 xdotool key p  # the pattern goes on meanwhile
-sleep 1
+wait_for 10 moved_from "$work/expected.png" || fail "P did not end the pause"
+passes_shown 6 20 || fail "the pattern does not move while it is recorded"
 # The film takes its name only when it is whole.
 [ ! -e "$work/shots/mustrina-001.gif" ] || fail "mustrina-001.gif is there before the recording ended"
+rm -f "$work/state.json"
 xdotool key p
+wait_for 10 paused || fail "P did not pause the pattern again"
+wait_for 10 still_shot "$work/paused.png" || fail "the paused pattern does not stand still"
 xdotool key Scroll_Lock
 saved="MUSTRINA - recording saved as $work/shots/mustrina-001.gif"
 wait_for 5 title_is "$saved" || fail "the title is '$(title)', not '$saved'"
@@ -236,15 +273,18 @@ frames=$(identify -format '%n\n' "$work/shots/mustrina-001.gif" 2>/dev/null | he
 [ "${frames:-0}" -ge 5 ] || fail "the recording has ${frames:-no} frames, not at least 5"
 
 step "an unknown key sounds its sweep; SIGTERM ends with status 0"
+# The sweep as the disk audio driver wrote it, judged where the recording puts its tones: a busy
+# machine may wake the program late, but the sound must come out whole all the same.
+sweep_written() {
+    od -An -td2 -v -w2 "$work/run.raw" | awk -v sweeps=1 -f "$here/sweep_check.awk" >"$work/sweep.txt"
+}
 xdotool key p  # ends the pause
+wait_for 10 moved_from "$work/paused.png" || fail "P did not end the pause"
 xdotool key x  # plays the sweep
-sleep 1.2
+wait_for 20 sweep_written || fail "the sweep was not written as played: $(cat "$work/sweep.txt")"
 # A few seconds after the last picture the title is the program's name again.
 wait_for 8 title_is MUSTRINA || fail "the title stayed '$(title)'"
 stop_mustrina TERM
-
-# The sweep as the disk audio driver wrote it, judged where the recording puts its tones: a busy
-# machine may wake the program late, but the sound must come out whole all the same.
 od -An -td2 -v -w2 "$work/run.raw" | awk -v sweeps=1 -f "$here/sweep_check.awk" ||
     fail "the sweep is not as played"
 
@@ -253,8 +293,12 @@ mkdir -p "$work/pages"
 start_mustrina
 timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
 wait_for 10 screen_kind || fail "neither the intro nor the pattern screen was shown"
-[ "$kind" = intro ] && xdotool key F2
-sleep 0.3
+if [ "$kind" = intro ]; then
+    xdotool key F2
+    wait_for 10 pattern_shown || fail "the intro did not end on F2"
+fi
+geometry
+passes_shown 2 10 || fail "the pattern does not move"
 xdotool key d
 wait_for 10 test -s "$work/pages/mustrina-page-001.pdf" || fail "key D left no mustrina-page-001.pdf"
 if command -v pdftotext >/dev/null 2>&1; then
@@ -325,8 +369,11 @@ if command -v jwm >/dev/null 2>&1; then
     # The window manager places the window after it appears.
     placed_and_shown() { geometry && screen_kind; }
     wait_for 10 placed_and_shown || fail "nothing shown under jwm"
-    [ "$kind" = intro ] && xdotool key F2
-    sleep 0.5
+    if [ "$kind" = intro ]; then
+        xdotool key F2
+        wait_for 10 pattern_shown || fail "the intro did not end on F2 under jwm"
+    fi
+    passes_shown 2 10 || fail "the pattern does not move under jwm"
     rm -f "$work/state.json"
     xdotool key p
     wait_for 10 test -s "$work/state.json" || fail "no state file after P under jwm"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/image_files.h"
-#include "host/printer_devices.h"
+#include "host/files/image_files.h"
+#include "host/printers/printer_devices.h"
 #include "pattern/state_json.h"
 #include "run/replay.h"
 

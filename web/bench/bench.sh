@@ -6,7 +6,7 @@ cd "$(dirname "$0")/../.."
 cmake --build build-web/native -j"$(nproc)" --target mustrina-render mustrina_core >/dev/null
 # The stamping benchmark natively, with the flags of the native Release build.
 mkdir -p build-web/bench-native
-g++ -std=c++20 -O3 -DNDEBUG -Isrc web/bench/stamp_bench.cpp src/host/headless_host.cpp \
+g++ -std=c++20 -O3 -DNDEBUG -Isrc web/bench/stamp_bench.cpp src/host/headless/headless_host.cpp \
   build-web/native/libmustrina_core.a build-web/native/libmustrina_cp437.a -lpng \
   -o build-web/bench-native/stamp_bench
 cd web

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/program.h"
-#include "host/headless_host.h"
+#include "host/headless/headless_host.h"
 #include "platform/failure.h"
 
 using namespace mustrina;

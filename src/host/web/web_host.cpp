@@ -153,7 +153,7 @@ void WebHost::finish() {
     // The ramp of a sound that was cut off still has to reach the speaker.
     samples_.resize(2 * static_cast<std::size_t>(wave_->ramp_samples() + SquareWave::kLag));
     const double first = static_cast<double>(wave_->position());
-    wave_->render(samples_.data(), static_cast<int>(samples_.size()), spans_);
+    wave_->render(samples_.data(), static_cast<int>(samples_.size()));
     web_host_audio_push(samples_.data(), static_cast<int>(samples_.size()), first);
 }
 
@@ -164,12 +164,11 @@ void WebHost::audio_started(int sample_rate, double audio_time) {
     const Ticks origin = sound_now();
     rate_ = sample_rate;
     audio_origin_ = audio_time;
-    sound_origin_ = origin;
-    wave_ = std::make_unique<SquareWave>(sample_rate, kVolume);
+    wave_ = std::make_unique<ToneStream>(sample_rate, kVolume, origin);
     pumped_at_ = now();
 }
 
-bool WebHost::sound_busy() const { return wave_ && (!spans_.empty() || !wave_->quiet()); }
+bool WebHost::sound_busy() const { return wave_ && !wave_->quiet(); }
 
 void WebHost::pump_audio() {
     if (!wave_) return;
@@ -177,16 +176,16 @@ void WebHost::pump_audio() {
     auto target = static_cast<std::int64_t>((web_host_audio_time() - audio_origin_) * rate_);
     // A program that waits for its tone to end may wake late to queue the next one: the stream
     // waits for it a little at the end of what is queued instead of running on into a gap.
-    if (!spans_.empty()) {
+    if (wave_->queued()) {
         const std::int64_t grace = rate_ * kQueueGrace / kTicksPerSecond;
-        target = std::min(target, std::max(spans_.back().end, target - grace));
+        target = std::min(target, std::max(wave_->queued_end(), target - grace));
     }
     while (wave_->position() < target) {
         const auto n =
             static_cast<int>(std::min<std::int64_t>(kAudioChunk, target - wave_->position()));
         samples_.resize(static_cast<std::size_t>(n));
         const double first = static_cast<double>(wave_->position());
-        wave_->render(samples_.data(), n, spans_);
+        wave_->render(samples_.data(), n);
         web_host_audio_push(samples_.data(), n, first);
     }
     pumped_at_ = now();
@@ -197,9 +196,7 @@ Ticks WebHost::sound_now() {
     if (wave_) {
         // Everything up to the stream position has been handed to the page; between renderings
         // the clock runs on with the host clock, and it never goes back.
-        const auto rendered =
-            static_cast<Ticks>(static_cast<__int128>(wave_->position()) * kTicksPerSecond / rate_);
-        t = sound_origin_ + rendered + std::max<Ticks>(0, now() - pumped_at_);
+        t = wave_->position_time() + std::max<Ticks>(0, now() - pumped_at_);
     }
     t = std::max(t, last_sound_now_);
     last_sound_now_ = t;
@@ -219,26 +216,11 @@ void WebHost::wait_sound_until(Ticks sound_deadline) {
 
 void WebHost::tone_queued(const TonePart& part) {
     if (on_tone) on_tone(part);
-    if (!wave_) return;
-    auto sample = [&](Ticks t) {
-        return static_cast<std::int64_t>(
-            (static_cast<__int128>(t - sound_origin_) * rate_ + kTicksPerSecond / 2) /
-            kTicksPerSecond);
-    };
-    SoundSpan span;
-    span.start = sample(part.start);
-    span.end = sample(part.end());
-    span.frequency = tone_generator_pitch(part.frequency);
-    spans_.push_back(span);
+    if (wave_) wave_->queue(part);
 }
 
 void WebHost::sound_stopped(Ticks at) {
-    if (!wave_) return;
-    const auto s = static_cast<std::int64_t>(
-        (static_cast<__int128>(at - sound_origin_) * rate_ + kTicksPerSecond / 2) /
-        kTicksPerSecond);
-    while (!spans_.empty() && spans_.back().start >= s) spans_.pop_back();
-    for (SoundSpan& span : spans_) span.end = std::min(span.end, s);
+    if (wave_) wave_->stop(at);
 }
 
 void WebPrinter::send(std::string_view bytes) {

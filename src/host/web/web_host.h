@@ -7,14 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "host/pacing.h"
-#include "host/square_wave.h"
+#include "host/sound/tone_stream.h"
 #include "host/web/web_keys.h"
 #include "platform/host.h"
 #include "platform/printer.h"
@@ -83,9 +82,7 @@ private:
     // --- The audio stream, once the page has an audio output.
     int rate_ = 0;
     double audio_origin_ = 0;  // audio time of stream sample 0, seconds
-    Ticks sound_origin_ = 0;   // sound clock at stream sample 0
-    std::unique_ptr<SquareWave> wave_;
-    std::deque<SoundSpan> spans_;
+    std::unique_ptr<ToneStream> wave_;
     std::vector<std::int16_t> samples_;
     Ticks pumped_at_ = 0;  // host clock at the last rendering
     Ticks last_sound_now_ = 0;

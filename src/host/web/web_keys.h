@@ -1,11 +1,13 @@
 // The browser's keyboard as a PC keyboard: a key-down's `code` (the key's place) and `key` (what
 // it means in the current layout) become key strings. Extended and control keys come from the
-// place, printable characters from the meaning (converted to code page 437). Keeps the Alt+keypad
-// code being composed and which Alt key is held, since the right one is AltGr on many layouts.
+// place, printable characters from the meaning (converted to code page 437). The PC keyboard's
+// rules are pc_keyboard.h's, which take the browser's code names as they are; this keeps which
+// Alt key is held, since the right one is AltGr on many layouts.
 #pragma once
 
 #include <string_view>
 
+#include "host/keys/pc_keyboard.h"
 #include "platform/input.h"
 
 namespace mustrina {
@@ -35,10 +37,9 @@ public:
     void focus_lost();
 
 private:
+    PcKeyboard keyboard_;
     bool left_alt_ = false;
     bool right_alt_ = false;
-    bool composing_ = false;
-    int composed_ = 0;
 };
 
 }  // namespace mustrina

@@ -1,7 +1,8 @@
 // The window's keyboard as a PC keyboard: SDL key and text events become key strings. Extended
 // and control keys come from the key-down's scan code, printable characters from the text event
-// that follows it (converted to code page 437), never both. Keeps the Alt+keypad code being
-// composed and whether the next text event belongs to a key already delivered.
+// that follows it (converted to code page 437), never both. The PC keyboard's rules are
+// pc_keyboard.h's; this maps SDL's scan codes to their places, and keeps whether the next text
+// event belongs to a key already delivered.
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/keys/pc_keyboard.h"
 #include "platform/input.h"
 
 namespace mustrina {
@@ -34,9 +36,8 @@ public:
     void focus_lost();
 
 private:
+    PcKeyboard keyboard_;
     bool swallow_text_ = false;
-    bool composing_ = false;
-    int composed_ = 0;
 };
 
 }  // namespace mustrina

@@ -1,8 +1,7 @@
-// Where the printer's bytes go on this machine, named by one setting: a printer device (the
-// parallel port by default), "file:PATH" (appended to) or "command:PROGRAM ARG..." (a spooler,
-// one job per printout); each failure carries the number of its cause. Also a fault injector.
-// The PDF printers ("pdf:", "pdf-command:") are in pdf_printer.h, apart, for the programs that
-// link the PDF library.
+// The printers that send the bytes as they are: a printer device (the parallel port by
+// default), a file appended to, a program started for each printout (a spooler); each failure
+// carries the number of its cause. Also a fault injector. The forms of the setting that choose
+// one, the PDF printers' included, are in printer_forms.h.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +26,9 @@ inline constexpr std::chrono::milliseconds kPrinterTimeout{10'000};
 // At the end of the run a spooler still at work has this long to finish before it is stopped.
 inline constexpr std::chrono::milliseconds kSpoolerGrace{3'000};
 
-// The setting MUSTRINA_PRINTER, or the default when it is unset or empty.
-std::string printer_setting_from_environment();
-
-// A device for a setting: "file:PATH", "command:PROGRAM ARG..." or a device path. Nothing is
-// opened or started until the first byte. Throws std::invalid_argument for a setting that names
-// nothing (an empty path or command), and for the PDF forms, which only make_printer_with_pdf
-// (pdf_printer.h) makes.
-std::unique_ptr<PrinterDevice> make_printer(const std::string& setting);
+// The failure that a parallel port's status byte (LPGETSTATUS) reports, in the order asked:
+// out of paper 27, off line 24, error 25; none when the printer is ready.
+std::optional<ErrorKind> printer_status_failure(int status);
 
 // The words of a printer command, split at blanks and tabs: the program and its arguments, as
 // they are given to it (no shell, no quoting).
@@ -41,8 +36,11 @@ std::vector<std::string> split_command_words(std::string_view text);
 
 // What the three have in common: waiting in real time, in short steps through the host, so
 // that a window stays alive while the printer keeps the program waiting.
+// Each holds a descriptor or a process of its own: none is copied.
 class WaitingPrinter : public PrinterDevice {
 public:
+    WaitingPrinter(const WaitingPrinter&) = delete;
+    WaitingPrinter& operator=(const WaitingPrinter&) = delete;
     void attach(Host* host) final { host_ = host; }
 
 protected:
@@ -53,6 +51,11 @@ protected:
     void wait_a_little(int fd, short events, Clock::time_point deadline,
                        std::chrono::milliseconds longest = std::chrono::milliseconds(10));
     Clock::time_point deadline() const { return Clock::now() + timeout_; }
+    // One attempt to write the rest of `bytes`, from `done` on, to `fd`: true when it took some
+    // (`done` and `until`, the deadline, move on) or was interrupted, so that the caller tries
+    // again; otherwise false with `error` (0 when nothing was taken without an error).
+    static bool write_some(int fd, std::string_view bytes, std::size_t& done,
+                           Clock::time_point& until, int& error, std::chrono::milliseconds timeout);
 
     std::chrono::milliseconds timeout_;
 
@@ -67,8 +70,6 @@ private:
 class PathPrinter : public WaitingPrinter {
 public:
     ~PathPrinter() override;
-    PathPrinter(const PathPrinter&) = delete;
-    PathPrinter& operator=(const PathPrinter&) = delete;
 
     void send(std::string_view bytes) final;
     void end_printout() final;
@@ -130,8 +131,6 @@ public:
                             std::chrono::milliseconds timeout = kPrinterTimeout,
                             std::chrono::milliseconds grace = kSpoolerGrace);
     ~CommandPrinter() override;
-    CommandPrinter(const CommandPrinter&) = delete;
-    CommandPrinter& operator=(const CommandPrinter&) = delete;
 
     void send(std::string_view bytes) override;
     void end_printout() override;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files/image_files.h"
 #include "host/files/output_file.h"
-#include "host/image_files.h"
 
 namespace mustrina {
 

@@ -1,4 +1,4 @@
-#include "host/gif_files.h"
+#include "host/files/gif_files.h"
 
 #include <gif_lib.h>
 

@@ -1,4 +1,4 @@
-#include "host/pdf_page.h"
+#include "host/files/pdf_page.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 #include "platform/cp437.h"
 
 namespace mustrina {

@@ -1,17 +1,16 @@
 // The audio device (SDL2): the tone generator's parts rendered as a band-limited square wave
 // into a 48 kHz stream, and the sound clock that the program's waits follow, which runs a device
 // buffer and a reserve ahead of the samples handed over. Without a device it stays closed and the
-// host's clock stands in. Keeps the device, the queue of spans and the wave, under one lock.
+// host's clock stands in. Keeps the device and the tone stream, under one lock.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 
-#include "host/sound_clock.h"
-#include "host/square_wave.h"
+#include "host/sound/sound_clock.h"
+#include "host/sound/tone_stream.h"
 #include "platform/host.h"
 
 namespace mustrina {
@@ -47,8 +46,7 @@ private:
     std::function<Ticks()> clock_;
     std::uint32_t device_ = 0;
     std::mutex mutex_;
-    std::unique_ptr<SquareWave> wave_;
-    std::deque<SoundSpan> spans_;
+    std::unique_ptr<ToneStream> stream_;
     Ticks callback_at_ = 0;  // host clock at the last callback
     StreamSoundClock sound_clock_{0, 0};
 };

@@ -9,14 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 #include "platform/printer.h"
 
 namespace mustrina {
-
-// A device for any printer setting: "pdf:FOLDER" and "pdf-command:PROGRAM ARG..." here, every
-// other form through make_printer. Throws std::invalid_argument for a setting that names nothing.
-std::unique_ptr<PrinterDevice> make_printer_with_pdf(const std::string& setting);
 
 // Where the PDF of a printout goes.
 class PdfDestination {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window_settings.h"
+#include "host/sdl/window_settings.h"
 #include "platform/clock.h"
 
 struct SDL_Window;

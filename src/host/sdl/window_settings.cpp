@@ -1,4 +1,4 @@
-#include "host/window_settings.h"
+#include "host/sdl/window_settings.h"
 
 #include <sys/stat.h>
 

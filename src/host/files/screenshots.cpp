@@ -1,4 +1,4 @@
-#include "host/screenshots.h"
+#include "host/files/screenshots.h"
 
 #include <cstring>
 

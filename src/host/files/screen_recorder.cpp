@@ -1,4 +1,4 @@
-#include "host/screen_recorder.h"
+#include "host/files/screen_recorder.h"
 
 #include <algorithm>
 

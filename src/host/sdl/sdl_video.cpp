@@ -1,4 +1,4 @@
-#include "host/sdl_video.h"
+#include "host/sdl/sdl_video.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/quiet_stderr.h"
+#include "host/sdl/quiet_stderr.h"
+#include "host/sdl/window_icon.h"
 #include "host/terminal_text.h"
-#include "host/window_icon.h"
 #include "platform/screen.h"
 
 namespace mustrina {

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "host/image_files.h"
+#include "host/files/image_files.h"
+#include "host/files/screen_recorder.h"
 #include "host/pacing.h"
-#include "host/real_clock.h"
-#include "host/screen_recorder.h"
-#include "host/sdl_audio.h"
-#include "host/sdl_keys.h"
-#include "host/sdl_video.h"
-#include "host/window_settings.h"
+#include "host/sdl/real_clock.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_keys.h"
+#include "host/sdl/sdl_video.h"
+#include "host/sdl/window_settings.h"
 #include "platform/host.h"
 
 namespace mustrina {

@@ -1,4 +1,4 @@
-#include "host/real_clock.h"
+#include "host/sdl/real_clock.h"
 
 #include <algorithm>
 #include <chrono>

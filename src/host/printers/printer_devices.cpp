@@ -1,4 +1,4 @@
-#include "host/printer_devices.h"
+#include "host/printers/printer_devices.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -89,32 +89,27 @@ std::vector<std::string> split_command_words(std::string_view text) {
     return words;
 }
 
-std::string printer_setting_from_environment() {
-    const char* value = std::getenv("MUSTRINA_PRINTER");
-    return value && *value ? std::string(value) : std::string(kDefaultPrinter);
-}
-
-std::unique_ptr<PrinterDevice> make_printer(const std::string& setting) {
-    const std::string_view s = setting;
-    if (s.starts_with("file:")) {
-        const std::string path(s.substr(5));
-        if (path.empty()) throw std::invalid_argument("printer 'file:' names no file");
-        return std::make_unique<AppendFilePrinter>(path);
-    }
-    if (s.starts_with("command:")) {
-        std::vector<std::string> words = split_command_words(s.substr(8));
-        if (words.empty()) throw std::invalid_argument("printer 'command:' names no program");
-        return std::make_unique<CommandPrinter>(std::move(words));
-    }
-    if (s.starts_with("pdf:") || s.starts_with("pdf-command:"))
-        throw std::invalid_argument("printer '" + setting + "': this program makes no PDF");
-    if (s.empty())
-        throw std::invalid_argument(
-            "the printer setting is empty: give a device path, file:PATH or command:PROGRAM");
-    return std::make_unique<DevicePrinter>(setting);
+std::optional<ErrorKind> printer_status_failure(int status) {
+    if (status & LP_POUTPA) return ErrorKind::OutOfPaper;
+    if (!(status & LP_PSELECD)) return ErrorKind::DeviceTimeout;
+    if (!(status & LP_PERRORP)) return ErrorKind::DeviceFault;
+    return std::nullopt;
 }
 
 // ---- Waiting.
+
+bool WaitingPrinter::write_some(int fd, std::string_view bytes, std::size_t& done,
+                                Clock::time_point& until, int& error,
+                                std::chrono::milliseconds timeout) {
+    const ssize_t n = write_without_sigpipe(fd, bytes.data() + done, bytes.size() - done, error);
+    if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        until = Clock::now() + timeout;
+        return true;
+    }
+    if (n == 0) error = 0;  // errno is left over from before
+    return n < 0 && error == EINTR;
+}
 
 void WaitingPrinter::wait_a_little(int fd, short events, Clock::time_point until,
                                    std::chrono::milliseconds longest) {
@@ -167,15 +162,8 @@ void PathPrinter::send(std::string_view bytes) {
     while (done < bytes.size()) {
         check_ready(fd_);
         int error = 0;
-        const ssize_t n =
-            write_without_sigpipe(fd_, bytes.data() + done, bytes.size() - done, error);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            until = deadline();
-            continue;
-        }
-        if (n < 0 && error == EINTR) continue;
-        if (n == 0 || error == EAGAIN || error == EWOULDBLOCK) {
+        if (write_some(fd_, bytes, done, until, error, timeout_)) continue;
+        if (error == 0 || error == EAGAIN || error == EWOULDBLOCK) {
             // Not taken yet: wait for the device, but not for ever.
             if (Clock::now() >= until) fail(ErrorKind::DeviceTimeout);
             pollfd p{fd_, POLLOUT, 0};
@@ -224,9 +212,7 @@ void DevicePrinter::check_ready(int fd) {
         if (error == ENOTTY || error == EINVAL || error == ENOSYS) has_status_ = false;
         return;
     }
-    if (status & LP_POUTPA) fail(ErrorKind::OutOfPaper);
-    if (!(status & LP_PSELECD)) fail(ErrorKind::DeviceTimeout);
-    if (!(status & LP_PERRORP)) fail(ErrorKind::DeviceFault);
+    if (const auto kind = printer_status_failure(status)) fail(*kind);
 }
 
 ErrorKind DevicePrinter::write_failure(int fd, int error) {
@@ -367,15 +353,8 @@ void CommandPrinter::send(std::string_view bytes) {
     Clock::time_point until = deadline();
     while (done < bytes.size()) {
         int error = 0;
-        const ssize_t n =
-            write_without_sigpipe(input_, bytes.data() + done, bytes.size() - done, error);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            until = deadline();
-            continue;
-        }
-        if (n < 0 && error == EINTR) continue;
-        if (n < 0 && error != EAGAIN && error != EWOULDBLOCK) {
+        if (write_some(input_, bytes, done, until, error, timeout_)) continue;
+        if (error != 0 && error != EAGAIN && error != EWOULDBLOCK) {
             lost_ = true;
             return;
         }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/gif_files.h"
+#include "host/files/gif_files.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 

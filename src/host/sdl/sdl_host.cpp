@@ -1,4 +1,4 @@
-#include "host/sdl_host.h"
+#include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "host/device_wait.h"
-#include "host/screenshots.h"
+#include "host/files/screenshots.h"
 #include "host/terminal_text.h"
 #include "platform/failure.h"
 #include "platform/input.h"

@@ -1,14 +1,12 @@
-#include "host/image_files.h"
+#include "host/files/image_files.h"
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "host/sdl_audio.h"
+#include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/quiet_stderr.h"
+#include "host/sdl/quiet_stderr.h"
 
 namespace mustrina {
 
@@ -22,12 +22,8 @@ constexpr float kFullVolume = 0.75f;  // the band-limited square overshoots this
 // much later than the program queues it, still within what eye and ear take for one moment.
 constexpr Ticks kSoundReserve = 40 * kMillisecond;
 
-// Host ticks and stream samples: 6068.75 ticks per sample at 48 kHz.
+// Host ticks of stream samples: 6068.75 ticks per sample at 48 kHz.
 Ticks ticks_from_samples(std::int64_t samples) { return samples * (kTicksPerSecond / 12000) / 4; }
-std::int64_t samples_from_ticks(Ticks t) {
-    const Ticks per4 = kTicksPerSecond / 12000;  // ticks in four samples
-    return (t * 4 + per4 / 2) / per4;
-}
 
 }  // namespace
 
@@ -40,8 +36,8 @@ SdlAudio::SdlAudio(int volume, std::function<Ticks()> clock) : clock_(std::move(
     want.samples = kAudioChunk;
     want.callback = &SdlAudio::callback;
     want.userdata = this;
-    wave_ = std::make_unique<SquareWave>(kSampleRate,
-                                         kFullVolume * static_cast<float>(volume) / 100.0f);
+    stream_ = std::make_unique<ToneStream>(kSampleRate,
+                                           kFullVolume * static_cast<float>(volume) / 100.0f);
     std::string error;
     {
         QuietStderr quiet;
@@ -72,7 +68,7 @@ void SdlAudio::callback(void* self, std::uint8_t* stream, int len) {
 
 void SdlAudio::render(std::int16_t* out, int n) {
     std::lock_guard<std::mutex> lock(mutex_);
-    wave_->render(out, n, spans_);
+    stream_->render(out, n);
     callback_at_ = clock_();
 }
 
@@ -81,7 +77,7 @@ SdlAudio::~SdlAudio() {
         // Let the ramp of a sound that was cut off reach the speaker before the device goes.
         auto quiet = [&] {
             std::lock_guard<std::mutex> lock(mutex_);
-            return spans_.empty() && wave_->quiet();
+            return stream_->quiet();
         };
         if (!quiet()) {
             for (int i = 0; i < 12 && !quiet(); ++i) SDL_Delay(5);
@@ -95,12 +91,12 @@ Ticks SdlAudio::stream_clock() {
     // Everything up to the stream position has been handed to the device; between callbacks the
     // stream runs on with the host clock.
     const Ticks since = std::max<Ticks>(0, clock_() - callback_at_);
-    return ticks_from_samples(wave_->position()) + since;
+    return stream_->position_time() + since;
 }
 
 Ticks SdlAudio::sound_now() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return sound_clock_.read(stream_clock(), !spans_.empty());
+    return sound_clock_.read(stream_clock(), stream_->queued());
 }
 
 void SdlAudio::wait_begins(Ticks deadline) {
@@ -115,22 +111,16 @@ void SdlAudio::wait_woke(Ticks deadline, Ticks late) {
 
 void SdlAudio::tone_queued(const TonePart& part) {
     if (!device_) return;
-    SoundSpan span;
-    span.start = samples_from_ticks(part.start);
-    span.end = samples_from_ticks(part.end());
-    span.frequency = tone_generator_pitch(part.frequency);
     std::lock_guard<std::mutex> lock(mutex_);
-    spans_.push_back(span);
+    stream_->queue(part);
     sound_clock_.queued(part.end());
 }
 
 void SdlAudio::sound_stopped(Ticks at) {
     if (!device_) return;
-    const std::int64_t s = samples_from_ticks(at);
     std::lock_guard<std::mutex> lock(mutex_);
     sound_clock_.stopped(at);
-    while (!spans_.empty() && spans_.back().start >= s) spans_.pop_back();
-    for (SoundSpan& span : spans_) span.end = std::min(span.end, s);
+    stream_->stop(at);
 }
 
 }  // namespace mustrina

@@ -1,4 +1,4 @@
-#include "host/pdf_printer.h"
+#include "host/printers/pdf_printer.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "host/files/output_file.h"
-#include "host/pdf_page.h"
+#include "host/files/pdf_page.h"
 #include "host/terminal_text.h"
 #include "platform/failure.h"
 
@@ -29,21 +29,6 @@ ErrorKind folder_failure(const std::string& folder) {
 }
 
 }  // namespace
-
-std::unique_ptr<PrinterDevice> make_printer_with_pdf(const std::string& setting) {
-    const std::string_view s = setting;
-    if (s.starts_with("pdf:")) {
-        std::string folder(s.substr(4));
-        if (folder.empty()) throw std::invalid_argument("printer 'pdf:' names no folder");
-        return std::make_unique<PdfPrinter>(std::make_unique<PdfFolder>(std::move(folder)));
-    }
-    if (s.starts_with("pdf-command:")) {
-        std::vector<std::string> words = split_command_words(s.substr(12));
-        if (words.empty()) throw std::invalid_argument("printer 'pdf-command:' names no program");
-        return std::make_unique<PdfPrinter>(std::make_unique<PdfProgram>(std::move(words)));
-    }
-    return make_printer(setting);
-}
 
 // ---- Collecting a printout.
 
