@@ -70,10 +70,9 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
   --cycle                 run one full period of the path: P passes, P the smallest number above 0
                           for which the position and directions after pass P + 1 equal those
                           after pass 1
-  --from FILE             the options of a picture's recipe (its text chunk MUSTRINA; FILE may be
-                          a pipe, - reads standard input); options
-                          given as well take the place of the recipe's (--i or --tile both, and
-                          --passes or --cycle both)
+  --from FILE             the options of a picture's recipe (its text chunk MUSTRINA; FILE may
+                          be a pipe, - is standard input); options given as well take the place
+                          of the recipe's (--i or --tile both, and --passes or --cycle both)
   --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette and the
                           recipe (the options that draw it again) in its iTXt chunk MUSTRINA
   --raw FILE              307,200 bytes, one colour index per pixel, row by row from (0,0)
