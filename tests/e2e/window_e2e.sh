@@ -339,6 +339,26 @@ grep -qxF "mustrina: recording saved as $work/shots/mustrina-001.gif" "$work/app
 [ -L "$work/state-link.json" ] || fail "the state file's link was replaced"
 grep -q '"passes"' "$work/elsewhere/state.json" || fail "the state file was not written through its link"
 
+step "SIGINT, SIGTERM and SIGHUP at a random moment of a recording: each film saved whole"
+rm -rf "$work/shots"
+mkdir -p "$work/shots"
+number=0
+for sig in INT TERM HUP INT TERM HUP; do
+    start_mustrina SDL_AUDIODRIVER=dummy
+    xdotool key Scroll_Lock
+    wait_for 5 title_is "MUSTRINA - recording into $work/shots (Scroll Lock ends it)" ||
+        fail "the title is '$(title)'"
+    # Whatever the moment, the film comes out whole and nothing else is left.
+    sleep "0.$((RANDOM % 10))"
+    stop_mustrina "$sig"
+    number=$((number + 1))
+    film=$(printf '%s/shots/mustrina-%03d.gif' "$work" "$number")
+    frames=$(identify -format '%n\n' "$film" 2>/dev/null | head -n 1)
+    [ "${frames:-0}" -ge 1 ] || fail "after SIG$sig $film is not a whole GIF"
+    leftover=$(find "$work/shots" -name '.*' -type f)
+    [ -z "$leftover" ] || fail "after SIG$sig left behind: $leftover"
+done
+
 step "the pictures folder from ~/.config/user-dirs.dirs; a scale too large for the desktop"
 mkdir -p "$work/home/.config" "$work/home/Bilder"
 echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$work/home/.config/user-dirs.dirs"
