@@ -278,7 +278,7 @@ TEST_F(Tools, AnOutputNamedByALinkReplacesTheFileTheLinkNames) {
     EXPECT_TRUE(fs::is_symlink(dir / "stdout-link"));
     EXPECT_EQ(fs::file_size(dir / "captured.raw"), 307200u);
     r = shell("\"$BIN/mustrina-render\" --raw stdout-link | wc -c");
-    EXPECT_EQ(r.out, "307213\n");  // the picture, then "passes: 1554"
+    EXPECT_EQ(r.out, "307200\n");  // the picture alone: "passes: 1554" goes to standard error
 }
 
 TEST_F(Tools, OutputsHaveThePermissionsOfANewFile) {

@@ -26,6 +26,7 @@
 #include "apps/render_cli.h"
 #include "engine/program.h"
 #include "host/files/image_files.h"
+#include "host/files/output_file.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal_text.h"
 #include "pattern/pattern_setup.h"
@@ -40,11 +41,6 @@ namespace {
 volatile sig_atomic_t g_signal = 0;
 
 void on_signal(int number) { g_signal = number; }
-
-// Every file the atlas writes goes through here: the whole file or, on failure, none.
-void write_output(const std::string& path, const std::string& bytes) {
-    write_file_atomically(path, bytes);
-}
 
 const std::string kSoftware = std::string("mustrina-atlas ") + MUSTRINA_VERSION;
 
