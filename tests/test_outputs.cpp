@@ -38,6 +38,14 @@ std::string slurp(const fs::path& p) {
     return ss.str();
 }
 
+// A PDF's creation time taken out (its only part that changes from run to run); other files
+// as they are.
+std::string without_date(std::string bytes) {
+    const std::size_t at = bytes.find("/CreationDate (");
+    if (at != std::string::npos) bytes.erase(at, bytes.find(')', at) + 1 - at);
+    return bytes;
+}
+
 struct Outputs : ::testing::Test {
     fs::path dir;
     void SetUp() override {
@@ -91,6 +99,8 @@ std::string with_path(std::string command, const std::string& path) {
 std::vector<Kind> kinds() {
     const std::string render = "\"$BIN/mustrina-render\" --quiet --passes 300 ";
     const std::string replay = "\"$BIN/mustrina-replay\" - <<'EOF'\nkey Space\nwait 0.3\n";
+    const std::string atlas =
+        "\"$BIN/mustrina-atlas\" --vary x=1..2 --passes 300 --jobs 1 --cell-scale 8 ";
     return {
         {"render --png", ".png", render + "--png PATH"},
         {"render --raw", ".raw", render + "--raw PATH"},
@@ -99,6 +109,9 @@ std::vector<Kind> kinds() {
         {"replay shot (raw)", ".raw", replay + "shot PATH\nEOF\n"},
         {"replay state", ".json", replay + "state PATH\nEOF\n"},
         {"replay record", ".gif", replay + "record PATH\nwait 0.3\nstop\nEOF\n"},
+        {"render --pdf", ".pdf", render + "--pdf PATH"},
+        {"render --png --scale", ".png", render + "--scale 2 --png PATH"},
+        {"atlas --png", ".png", atlas + "--png PATH"},
     };
 }
 
@@ -129,7 +142,7 @@ TEST_F(Outputs, ALinkAtTheNameIsWrittenThroughAsAShellRedirectWritesIt) {
         fs::create_directories(dir / "ref");
         const std::string plain = "ref/plain" + std::string(kind.suffix);
         ASSERT_EQ(shell(with_path(kind.command, plain)).status, 0) << kind.what;
-        const std::string bytes = slurp(dir / plain);
+        const std::string bytes = without_date(slurp(dir / plain));
         ASSERT_FALSE(bytes.empty()) << kind.what;
 
         for (const Case& c : cases) {
@@ -157,7 +170,9 @@ TEST_F(Outputs, ALinkAtTheNameIsWrittenThroughAsAShellRedirectWritesIt) {
             };
             const auto outcome = [&](const Result& r) {
                 std::string s = r.status == 0 ? "written" : "refused";
-                if (*c.target) s += ", target " + (fs::exists(target) ? slurp(target) : "missing");
+                if (*c.target)
+                    s += ", target " +
+                         (fs::exists(target) ? without_date(slurp(target)) : "missing");
                 return s;
             };
 
@@ -275,6 +290,8 @@ TEST_F(Outputs, ASignalInTheMiddleLeavesNothingButWholeFiles) {
     const char* const commands[] = {
         "\"$BIN/mustrina-render\" --passes 100000000 --frame-every 1 --tempo 2 --gif film.gif",
         "\"$BIN/mustrina-replay\" script.txt",
+        // The page's pictures are drawn into a hidden folder beside it.
+        "\"$BIN/mustrina-atlas\" --vary x=1..4 --passes 100000000 --jobs 2 --html page.html",
     };
     write(dir / "script.txt", "shot first.png\nrecord film.gif\nwait 100000\n");
     for (const char* command : commands)
@@ -329,6 +346,16 @@ TEST_F(Outputs, StandardOutputAndInputByTheNameDash) {
     EXPECT_EQ(slurp(dir / "again.raw"), slurp(dir / "direct.raw"));
     r = shell("\"$BIN/mustrina-render\" --passes 20 --gif - --png p.png | head -c 6");
     EXPECT_EQ(r.out, "GIF89a");
+    // The outputs made whole in memory first (a poster, an enlarged picture, a contact sheet).
+    r = shell("\"$BIN/mustrina-render\" --pdf - | cat > poster.pdf");
+    EXPECT_EQ(slurp(dir / "poster.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(r.err, "passes: 1554\n");
+    r = shell("\"$BIN/mustrina-render\" --scale 2 --png - | wc -c");
+    EXPECT_NE(r.out, "0\n");
+    EXPECT_EQ(r.err, "passes: 1554\n");
+    r = shell("\"$BIN/mustrina-atlas\" --vary x=1..2 --passes 30 --png - | cat > sheet.png");
+    EXPECT_EQ(slurp(dir / "sheet.png").substr(1, 3), "PNG");
+    EXPECT_EQ(r.err, "cells: 2\n");
     r = shell("printf 'key Space\\nwait 0.2\\nshot -\\n' | \"$BIN/mustrina-replay\" - | wc -c");
     EXPECT_EQ(r.out, "307200\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -351,12 +378,23 @@ TEST_F(Outputs, StandardOutputAndInputByTheNameDash) {
 TEST_F(Outputs, TwoOutputsOfOneFileAreRefused) {
     write(dir / "there.png", "old\n");
     fs::create_symlink("there.png", dir / "alias.png");
-    const char* const cases[] = {"--gif x --png x",   "--gif x --raw x",
-                                 "--gif x --png ./x", "--gif there.png --png alias.png",
-                                 "--gif - --raw -",   "--gif /dev/stdout --png -"};
-    for (const char* args : cases) {
+    const std::string atlas = "mustrina-atlas --vary x=1..2 ";
+    const std::string cases[] = {"mustrina-render --gif x --png x",
+                                 "mustrina-render --gif x --raw x",
+                                 "mustrina-render --gif x --png ./x",
+                                 "mustrina-render --gif there.png --png alias.png",
+                                 "mustrina-render --gif - --raw -",
+                                 "mustrina-render --gif /dev/stdout --png -",
+                                 "mustrina-render --pdf x --png x",
+                                 "mustrina-render --gif x --pdf x",
+                                 "mustrina-render --pdf /dev/stdout --raw -",
+                                 atlas + "--png x --html x",
+                                 atlas + "--png there.png --html alias.png",
+                                 atlas + "--png x-pictures --html x.html"};
+    for (const std::string& args : cases) {
         SCOPED_TRACE(args);
-        const Result r = shell(std::string("\"$BIN/mustrina-render\" ") + args + " >out");
+        const Result r = shell("\"$BIN/" + args.substr(0, args.find(' ')) + "\"" +
+                               args.substr(args.find(' ')) + " >out");
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find("give each output a file of its own"), std::string::npos) << r.err;
