@@ -37,4 +37,8 @@ if(MUSTRINA_TESTS AND MUSTRINA_E2E)
             $<TARGET_FILE:mustrina> $<TARGET_FILE:mustrina-render>
             ${CMAKE_CURRENT_BINARY_DIR}/mustrina.png)
   set_tests_properties(e2e_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  # A window recording into a 64 KiB tmpfs that fills; skips (77) where no tmpfs can be mounted.
+  add_test(NAME e2e_full_disk
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/full_disk_e2e.sh $<TARGET_FILE:mustrina>)
+  set_tests_properties(e2e_full_disk PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -40,14 +40,31 @@ TEST(Screenshots, TakeTheNextFreeNumberAndNeverOverwrite) {
     EXPECT_EQ(text, "someone else's");
 }
 
+// A link at a numbered name, dangling or not, is a name taken: it stays, and so does its target.
+TEST(Screenshots, ALinkAtANumberedNameIsPassedOver) {
+    TempDir dir;
+    const std::vector<std::uint8_t> screen(kScreenPixels, 5);
+    std::ofstream(dir.path / "victim") << "victim\n";
+    fs::create_symlink("victim", dir.path / "mustrina-001.png");
+    fs::create_symlink("nowhere", dir.path / "mustrina-002.png");
+    const ScreenshotResult r = save_screenshot(dir.path.string(), screen.data());
+    EXPECT_EQ(r.message, "screen saved as " + (dir.path / "mustrina-003.png").string());
+    EXPECT_EQ(fs::read_symlink(dir.path / "mustrina-001.png"), "victim");
+    EXPECT_EQ(fs::read_symlink(dir.path / "mustrina-002.png"), "nowhere");
+    EXPECT_FALSE(fs::exists(dir.path / "nowhere"));
+    std::ifstream kept(dir.path / "victim");
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "victim");
+}
+
 TEST(Screenshots, AFolderThatIsNotThereIsSaidInTheMessage) {
     TempDir dir;
     const std::vector<std::uint8_t> screen(kScreenPixels, 0);
     const std::string folder = (dir.path / "gone").string();
     const ScreenshotResult r = save_screenshot(folder, screen.data());
     EXPECT_FALSE(r.saved);
-    EXPECT_EQ(r.message, "cannot save the screen as " + folder +
-                             "/mustrina-001.png: No such file or directory");
+    EXPECT_EQ(r.message, "cannot save the screen in " + folder + ": No such file or directory");
 }
 
 }  // namespace

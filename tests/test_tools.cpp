@@ -278,7 +278,7 @@ TEST_F(Tools, AnOutputNamedByALinkReplacesTheFileTheLinkNames) {
     EXPECT_TRUE(fs::is_symlink(dir / "stdout-link"));
     EXPECT_EQ(fs::file_size(dir / "captured.raw"), 307200u);
     r = shell("\"$BIN/mustrina-render\" --raw stdout-link | wc -c");
-    EXPECT_EQ(r.out, "307213\n");  // the picture, then "passes: 1554"
+    EXPECT_EQ(r.out, "307200\n");  // the picture alone: "passes: 1554" goes to standard error
 }
 
 TEST_F(Tools, OutputsHaveThePermissionsOfANewFile) {
@@ -1280,15 +1280,18 @@ TEST_F(Tools, AtlasShowsItsProgressOnATerminal) {
     EXPECT_NE(r.out.find("\r\033[Kcells: 12"), std::string::npos) << r.out;
 }
 
-TEST_F(Tools, AtlasStoppedByCtrlCLeavesNoFile) {
+TEST_F(Tools, AtlasStoppedByASignalLeavesNoFile) {
     // Stopped once its first pictures are written; the sheet, the page and the pictures' folder
-    // are all left unwritten, and the pictures made so far are taken away.
+    // are all left unwritten, and the pictures made so far are taken away. (SIGTERM: a
+    // background job of a shell without job control starts with SIGINT ignored, and keeps it
+    // so; test_outputs sends every signal to a child of its own.)
     const Result r = shell(
         "\"$BIN/mustrina-atlas\" --vary x=1..40 --vary y=1..40 --cycle --mirror --jobs 2 "
         "--png s.png --html p.html & pid=$!; "
         "until ls .p-pictures.tmp-*/0*.png >/dev/null 2>&1; do sleep 0.05; done; "
-        "kill -INT $pid; wait $pid; echo $?");
-    EXPECT_EQ(r.out, "130\n") << r.err;
+        "kill -TERM $pid; wait $pid; echo $?");
+    EXPECT_EQ(r.out, "143\n") << r.err;
+    EXPECT_EQ(r.err, "mustrina-atlas: stopped by SIGTERM; the output was not written\n");
     EXPECT_TRUE(files().empty()) << files().front();
 }
 

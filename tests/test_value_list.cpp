@@ -310,8 +310,8 @@ TEST(ValueList, EscapeDropsTheRestOfThePageAndRestoresTheScreen) {
 
 // The bytes around a line sent again, exactly: where the printer was inside a line, one line
 // end first, then the line whole with its ten blanks; after Escape the next printout is the
-// clean page of 4,414 bytes behind that line end. After a lone carriage return the printer is at
-// the start of a line already and the line is printed over itself.
+// clean page of 4,414 bytes behind that line end. A lone carriage return (the line feed failed)
+// leaves the printer inside the line too: without the line end the next line would print over it.
 TEST(ValueList, ALineSentAgainStartsOnALineOfItsOwn) {
     const std::vector<Line> page = expected_page();
     const std::string clean = bytes_of(page);
@@ -322,7 +322,7 @@ TEST(ValueList, ALineSentAgainStartsOnALineOfItsOwn) {
         std::size_t at;  // within line 10
         const char* line_end;
     };
-    const Case cases[] = {{4, "\r\n"}, {43, "\r\n"}, {78, "\r\n"}, {79, ""}};
+    const Case cases[] = {{4, "\r\n"}, {43, "\r\n"}, {78, "\r\n"}, {79, "\r\n"}};
     for (const Case& c : cases) {
         for (const char* answer : {"Space", "Esc"}) {
             SCOPED_TRACE(std::to_string(c.at) + " " + answer);
@@ -335,6 +335,30 @@ TEST(ValueList, ALineSentAgainStartsOnALineOfItsOwn) {
             const std::string failed = clean.substr(0, start + c.at) + c.line_end;
             const bool retried = std::string(answer) == "Space";
             EXPECT_EQ(out.bytes, failed + (retried ? line10 + bytes_of(page, 11) : "") + clean);
+        }
+    }
+}
+
+// A fault at each of the page's first 300 bytes, answered with a key or with Escape: what went out
+// is what the printer model of the tests says. Every retried line and the printout after the
+// Escape start on a line of their own, whichever byte of a line end the fault hit.
+TEST(ValueList, AFaultAtAnyByteLeavesEveryLineOnALineOfItsOwn) {
+    const std::vector<Line> page = expected_page();
+    const std::string clean = bytes_of(page);
+    for (std::int64_t offset = 0; offset < 300; ++offset) {
+        for (const char* answer : {"Space", "Esc"}) {
+            SCOPED_TRACE("fault at " + std::to_string(offset) + ", answered with " + answer);
+            Recorder out;
+            FaultyPrinter printer(out, {{57, offset}});
+            Replay replay(no_intro(&printer));
+            replay.load(std::string("wait 0.2\nkey D\nwait 1\nkey ") + answer +
+                        "\nwait 0.3\nkey D\nwait 0.3");
+            EXPECT_FALSE(replay.run());
+            const std::string before = clean.substr(0, static_cast<std::size_t>(offset));
+            const std::string first = std::string(answer) == "Esc"
+                                          ? before
+                                          : channel_continues(before, page, line_of(page, offset));
+            ASSERT_EQ(out.bytes, channel_continues(first, page, 0));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/files/image_files.h"
+#include "host/files/output_file.h"
 #include "host/terminal_text.h"
 #include "pattern/recipe.h"
 #include "platform/numeric.h"
@@ -52,9 +53,21 @@ Renders many MUSTRINA patterns, each exactly as mustrina-render draws it, side b
   --version               the version
   --help                  this text
 
-At most 4096 cells. A terminal shows a progress bar. Exit status 2 for bad input, 1 when an
-output cannot be written, 130 when interrupted (no output is left).
+FILE - is standard output (then "cells: N" goes to standard error); a link at an output's name
+is written through and stays, a device or a pipe is written in place. At most 4096 cells. A
+terminal shows a progress bar. Exit status 2 for bad input (two outputs that name one file
+included), 1 when an output cannot be written; SIGINT, SIGTERM and SIGHUP end it with 130, 143
+and 129 and one line, and leave no output.
 )";
+
+std::string atlas_picture_folder(const std::string& page) {
+    const std::size_t slash = page.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : page.substr(0, slash + 1);
+    std::string stem = page.substr(folder.size());
+    if (stem.size() > 5 && stem.compare(stem.size() - 5, 5, ".html") == 0)
+        stem.resize(stem.size() - 5);
+    return folder + stem + "-pictures";
+}
 
 namespace {
 
@@ -412,6 +425,13 @@ AtlasRequest parse_checked(const std::vector<std::string>& args, unsigned proces
     if (!g.png && !g.html) fail("no output: give --png FILE or --html PAGE");
     for (const auto& [value, name] : {std::pair{&g.png, "--png"}, {&g.html, "--html"}})
         if (*value && (*value)->empty()) fail(std::string(name) + ": needs a file name");
+    // The page's links lead into a folder beside it, which standard output does not have.
+    if (g.html && *g.html == "-")
+        fail("--html: the page needs its pictures folder beside it; give a file name, not -");
+    // One file cannot hold two outputs: the last one written would take the other's place.
+    if (g.png && g.html &&
+        (same_output(*g.png, *g.html) || same_output(*g.png, atlas_picture_folder(*g.html))))
+        fail("--png and --html: both name " + *g.png + "; give each output a file of its own");
     if (g.web_url && !g.html) fail("--web-url: only with --html, whose cells it links");
     std::vector<std::string> recipe;
     const int sources = !g.vary.empty() + (g.recipes || !g.cells.empty());

@@ -52,6 +52,9 @@ AtlasRequest parse_atlas_options(const std::vector<std::string>& args, unsigned 
                                  const RecipeReader& read_recipe = read_recipe_file,
                                  const TextReader& read_text = {});
 
+// The folder of a page's pictures, beside it: PAGE's name without .html, and -pictures.
+std::string atlas_picture_folder(const std::string& page);
+
 // The label words of a pattern: its values and switches, or those of the varied names alone.
 // With no names: every value and switch.
 std::vector<std::string> pattern_label(const RenderRequest& pattern,

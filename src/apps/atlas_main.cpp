@@ -26,6 +26,7 @@
 #include "apps/render_cli.h"
 #include "engine/program.h"
 #include "host/files/image_files.h"
+#include "host/files/output_file.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal_text.h"
 #include "pattern/pattern_setup.h"
@@ -37,14 +38,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The cells are drawn on many threads, which look at this between pieces of work: a signal only
+// notes itself, and the program stops where it can clean up (the hidden pictures folder).
 volatile sig_atomic_t g_signal = 0;
 
 void on_signal(int number) { g_signal = number; }
-
-// Every file the atlas writes goes through here: the whole file or, on failure, none.
-void write_output(const std::string& path, const std::string& bytes) {
-    write_file_atomically(path, bytes);
-}
 
 const std::string kSoftware = std::string("mustrina-atlas ") + MUSTRINA_VERSION;
 
@@ -243,7 +241,15 @@ std::string picture_folder(const std::string& page) {
     return stem + "-pictures";
 }
 
-[[noreturn]] void stop_on_signal() { std::exit(128 + g_signal); }
+// As the other tools end on a signal: one line, and 128 + the signal's number.
+[[noreturn]] void stop_on_signal() {
+    const int sig = g_signal;
+    std::fprintf(stderr, "mustrina-atlas: stopped by %s; the output was not written\n",
+                 sig == SIGINT    ? "SIGINT"
+                 : sig == SIGTERM ? "SIGTERM"
+                                  : "SIGHUP");
+    std::exit(128 + sig);
+}
 
 }  // namespace
 
@@ -266,8 +272,15 @@ int main(int argc, char** argv) {
     }
     struct sigaction action {};
     action.sa_handler = on_signal;
+    // A write to a slow pipe (--png -) goes on after the signal is noted.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored from the start stays ignored (nohup, a background job).
+        struct sigaction old {};
+        if (::sigaction(number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(number, &action, nullptr);
+    }
 
     const int cells = static_cast<int>(r.cells.size());
     SheetLayout layout{.scale = r.cell_scale,
@@ -375,6 +388,7 @@ int main(int argc, char** argv) {
         std::cerr << "mustrina-atlas: " << one_line(e.what()) << "\n";
         return 1;
     }
-    std::printf("cells: %d\n", cells);
+    // Standard output may be the sheet itself: then the count goes where messages go.
+    std::fprintf(!r.png.empty() && same_output(r.png, "-") ? stderr : stdout, "cells: %d\n", cells);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "host/printers/printer_forms.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/window_settings.h"
+#include "host/terminal_text.h"
 #include "pattern/pattern_setup.h"
 #include "pattern/recipe.h"
 #include "pattern/state_json.h"
@@ -22,9 +23,9 @@ using namespace mustrina;
 
 namespace {
 
-const char* kUsage = R"(Usage: mustrina [--help | --version]
+const char* kUsage = R"(Usage: mustrina [-h | --help | -V | --version]
        mustrina [--from PICTURE] [--x N] [--y N] [--h N] [--i N | --tile TEXT] [--a N] [--b N]
-                [--s N] [--mirror] [--colour-off]
+                [--s N] [--mirror] [--colour-off] [--]
 
 MUSTRINA, the generator of lace patterns, in a window. Without options it starts as it always
 did; with them, the pattern they give (a picture's recipe, the values as mustrina-render takes
@@ -51,8 +52,12 @@ Keys of the window itself:
                  numbered name, mustrina-001.png and up; the picture carries its recipe
                  (mustrina-render --from draws its pattern again)
   Scroll Lock    (or Shift+Print Screen) starts recording the screen as an animated GIF,
-                 mustrina-001.gif and up, and ends it; the title says so meanwhile
-  closing the window, Ctrl+C or SIGTERM end the program as Escape does
+                 mustrina-001.gif and up, and ends it; the title says so meanwhile. A
+                 picture or a film appears under its name only when it is whole; a
+                 recording that cannot be written (a full disk) stops, says why in the
+                 title and on standard error, and leaves nothing behind
+  closing the window, Ctrl+C, SIGTERM or SIGHUP end the program as Escape does (a
+                 recording is saved whole first)
 
 )";
 
@@ -87,7 +92,7 @@ int main(int argc, char** argv) {
     try {
         request = parse_window_options(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const RenderUsageError& e) {
-        std::cerr << "mustrina: " << e.what() << " (see --help)\n";
+        std::cerr << "mustrina: " << one_line(e.what()) << " (see --help)\n";
         return 2;
     }
     if (request.help) {
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> messages;
     const WindowSettings settings =
         read_window_settings([](const char* name) { return std::getenv(name); }, messages);
-    for (const std::string& m : messages) std::cerr << "mustrina: " << m << "\n";
+    for (const std::string& m : messages) std::cerr << "mustrina: " << one_line(m) << "\n";
 
     // Every printout says where it went, and every failure which printer failed, in the title
     // and on standard error.
@@ -114,8 +119,8 @@ int main(int argc, char** argv) {
     try {
         device = make_printer(setting);
     } catch (const std::invalid_argument& e) {
-        std::cerr << "mustrina: MUSTRINA_PRINTER: " << e.what() << "; using " << kDefaultPrinter
-                  << "\n";
+        std::cerr << "mustrina: MUSTRINA_PRINTER: " << one_line(e.what()) << "; using "
+                  << kDefaultPrinter << "\n";
         setting = kDefaultPrinter;
         device = make_printer(setting);
     }
@@ -139,19 +144,19 @@ int main(int argc, char** argv) {
         if (!settings.state_file.empty()) {
             host.on_key_wait = [&] {
                 try {
-                    write_file_atomically(settings.state_file, state_json(program.state()));
+                    write_output(settings.state_file, state_json(program.state()));
                 } catch (const std::exception& e) {
-                    std::cerr << "mustrina: " << e.what() << "\n";
+                    std::cerr << "mustrina: " << one_line(e.what()) << "\n";
                 }
             };
         }
         program.run();
     } catch (const NoDisplay& e) {
-        std::cerr << "mustrina: " << e.what()
+        std::cerr << "mustrina: " << one_line(e.what())
                   << "; for use without a display see mustrina-render and mustrina-replay\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "mustrina: " << e.what() << "\n";
+        std::cerr << "mustrina: " << one_line(e.what()) << "\n";
         return 1;
     }
     return 0;

@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "engine/program.h"
 #include "host/files/gif_files.h"
 #include "host/files/image_files.h"
+#include "host/files/output_file.h"
 #include "host/files/pdf_page.h"
 #include "host/terminal_text.h"
 #include "panels/pattern_values.h"
@@ -51,7 +53,7 @@ std::string tempo_lines() {
            " for the GIF's delays: T steps of 10 us a\n"
            "                          pass (default " +
            std::to_string(start) + ": " + std::to_string(start / 100) + "." + hundredths +
-           " ms a pass)\n";
+           " ms a pass); the film may last ten years\n";
 }
 
 std::string usage_text() {
@@ -62,14 +64,18 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
 
 )" + value_lines() +
            R"(  --mirror                the mirror switch on
-  --colour-off            the colour switch off: the ball gets Farbe I 0 and Farbe A 7
-  --passes N              run N passes (N >= 0); without it: P div 2, half a period
+  --colour-off            the colour switch off: the ball gets Farbe I 0 and Farbe A 7 (also
+                          --color-off)
+  --passes N              run N passes (0..9223372036854775807; every 2P passes cancel out, so
+                          any count takes two periods at most); without it: P div 2, half a
+                          period
   --cycle                 run one full period of the path: P passes, P the smallest number above 0
                           for which the position and directions after pass P + 1 equal those
                           after pass 1
   --from FILE             the options of a picture's recipe (a PNG's text chunk MUSTRINA, a
-                          GIF's comment "MUSTRINA ..."); options given as well take the place
-                          of the recipe's (--i or --tile both, and --passes or --cycle both)
+                          GIF's comment "MUSTRINA ..."; FILE may be a pipe, - is standard
+                          input); options given as well take the place of the recipe's (--i or
+                          --tile both, and --passes or --cycle both)
   --png FILE              indexed PNG, 640 x 480, with the screen's 16-colour palette and the
                           recipe (the options that draw it again) in its text chunk MUSTRINA
                           (tEXt, or iTXt for a tile text beyond Latin-1)
@@ -87,11 +93,20 @@ set and the sprite rebuilt, then N passes of the animation with no key pressed.
                           without --png or --raw
   --frame-every K         K passes a frame (K >= 1); without it: at most about 300 frames
 )" + tempo_lines() +
-           R"(  --version               the version
-  --help                  this text
+           R"(  --quiet                 no "passes: N" line
+  -V, --version           the version
+  -h, --help              this text
+  --                      the end of the options
 
-Prints "passes: N" on standard output. Exit status 2 for bad input (a --from picture without a
-recipe, or with one that is not valid, included), 1 when an output cannot be written.
+FILE - is standard output. Every output appears whole under its name or not at all: it is written
+under a hidden temporary name beside it and renamed into place; a link at the name is written
+through, as "> FILE" in a shell writes it, and stays; a device or a pipe is written in place. Two
+outputs cannot share one file.
+
+Prints "passes: N" on standard output, on standard error when an output goes to standard output.
+Exit status 2 for bad input (a --from picture without a recipe, or with one that is not valid,
+included), 1 when an output cannot be written; SIGINT, SIGTERM and SIGHUP remove what was not
+finished and end it with 130, 143 and 129.
 )";
 }
 
@@ -103,6 +118,13 @@ const std::string& render_usage() {
 }
 
 namespace {
+
+// Any count a session can reach: the passes run take the time of two periods of the path at most.
+constexpr long kMostPasses = std::numeric_limits<std::int64_t>::max();
+constexpr const char* kMostPassesText = "0..9223372036854775807";
+// A film that a GIF can hold with a one-pixel frame for every 655 s that a frame lasts beyond
+// its own 655 s: ten years, in the tempo's steps of 10 us.
+constexpr __int128 kLongestFilm = __int128{10} * 36525 * 864 * 100'000;
 
 std::string accepts_text(const std::string& option, const std::string& text,
                          const std::string& what, const std::string& accepts) {
@@ -159,7 +181,7 @@ struct GivenOptions {
     std::optional<std::string> x, y, h, i, tile, a, b, s, passes, png, raw, gif, frame_every, tempo,
         from, pdf, paper, scale;
     bool mirror = false, colour_off = false, cycle = false, help = false, version = false,
-         landscape = false;
+         landscape = false, quiet = false;
 };
 
 GivenOptions collect(const std::vector<std::string>& args) {
@@ -189,12 +211,17 @@ GivenOptions collect(const std::vector<std::string>& args) {
     opt("--pdf", g.pdf);
     opt("--paper", g.paper);
     opt("--scale", g.scale);
-    app.add_flag("--landscape", g.landscape)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--mirror", g.mirror)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--colour-off", g.colour_off)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--cycle", g.cycle)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
-    app.add_flag("--help", g.help);
-    app.add_flag("--version", g.version);
+    CLI::Option* landscape = app.add_flag("--landscape", g.landscape)
+                                 ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    CLI::Option* mirror =
+        app.add_flag("--mirror", g.mirror)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    CLI::Option* colour_off = app.add_flag("--colour-off,--color-off", g.colour_off)
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    CLI::Option* cycle =
+        app.add_flag("--cycle", g.cycle)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    app.add_flag("-h,--help", g.help);
+    app.add_flag("-V,--version", g.version);
+    app.add_flag("--quiet", g.quiet);
     // What is left over is reported here, in the order given (CLI11's own message lists it
     // backwards).
     app.allow_extras();
@@ -204,15 +231,18 @@ GivenOptions collect(const std::vector<std::string>& args) {
     } catch (const CLI::ParseError& e) {
         throw RenderUsageError(e.what());
     }
-    if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+    // "--" ends the options; the tool takes no other arguments, so whatever follows it is one.
+    std::vector<std::string> extra = app.remaining();
+    if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
+        extra.erase(end);
+    if (!extra.empty()) {
         std::string list;
         for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
         throw RenderUsageError("unknown option or argument: " + list);
     }
     if (g.help || g.version) return g;
-    for (const char* name : {"--mirror", "--colour-off", "--cycle", "--landscape"})
-        if (app.count(name) > 1)
-            throw RenderUsageError(std::string(name) + ": given more than once");
+    for (const CLI::Option* flag : {mirror, colour_off, cycle, landscape})
+        if (flag->count() > 1) throw RenderUsageError(flag->get_name() + ": given more than once");
     return g;
 }
 
@@ -246,8 +276,7 @@ void resolve_pattern(const GivenOptions& g, RenderRequest& r) {
     }
     if (g.passes && g.cycle)
         throw RenderUsageError("--passes and --cycle: give one of them, not both");
-    if (g.passes)
-        r.passes = whole_number("--passes", *g.passes, 0, 2'000'000'000L, "0..2000000000");
+    if (g.passes) r.passes = whole_number("--passes", *g.passes, 0, kMostPasses, kMostPassesText);
     r.mirror = g.mirror;
     r.colour_off = g.colour_off;
     r.cycle = g.cycle;
@@ -295,7 +324,8 @@ GivenOptions pattern_words(const std::vector<std::string>& words) {
             {g.scale.has_value(), "--scale"},
             {g.landscape, "--landscape"},
             {g.help, "--help"},
-            {g.version, "--version"}};
+            {g.version, "--version"},
+            {g.quiet, "--quiet"}};
         for (const auto& [given, name] : outside)
             if (given) throw RenderUsageError(std::string(name) + " has no place in a recipe");
         RenderRequest check;
@@ -322,6 +352,7 @@ GivenOptions overlay(GivenOptions recipe, const GivenOptions& given) {
     recipe.mirror = recipe.mirror || given.mirror;
     recipe.colour_off = recipe.colour_off || given.colour_off;
     recipe.cycle = recipe.cycle || given.cycle;
+    recipe.quiet = given.quiet;
     return recipe;
 }
 
@@ -345,16 +376,33 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
          {std::pair{&g.png, "--png"}, {&g.raw, "--raw"}, {&g.gif, "--gif"}, {&g.pdf, "--pdf"}})
         if (*value && (*value)->empty())
             throw RenderUsageError(std::string(name) + ": needs a file name");
+    // One file cannot hold two outputs: the last one written would take the other's place.
+    const std::pair<const std::optional<std::string>*, const char*> outputs[] = {
+        {&g.gif, "--gif"}, {&g.pdf, "--pdf"}, {g.png ? &g.png : &g.raw, g.png ? "--png" : "--raw"}};
+    for (std::size_t a = 0; a < std::size(outputs); ++a)
+        for (std::size_t b = a + 1; b < std::size(outputs); ++b) {
+            const std::optional<std::string>&first = *outputs[a].first, &second = *outputs[b].first;
+            if (!first || !second || !same_output(*first, *second)) continue;
+            throw RenderUsageError(std::string(outputs[a].second) + " and " + outputs[b].second +
+                                   ": both name " +
+                                   (*first == *second ? *first : *first + " (" + *second + ")") +
+                                   "; give each output a file of its own");
+        }
     if (!g.gif && (g.frame_every || g.tempo))
         throw RenderUsageError(std::string(g.tempo ? "--tempo" : "--frame-every") +
                                ": only with --gif, whose frames it times");
     if (g.frame_every)
         r.frame_every =
-            whole_number("--frame-every", *g.frame_every, 1, 2'000'000'000L, "1..2000000000");
+            whole_number("--frame-every", *g.frame_every, 1, kMostPasses, "1..9223372036854775807");
     if (g.tempo)
         r.tempo = static_cast<int>(whole_number("--tempo", *g.tempo, static_cast<long>(kTempoMin),
                                                 static_cast<long>(kTempoMax),
                                                 range_text(kTempoMin, kTempoMax)));
+    if (g.gif && r.passes && __int128{*r.passes} * r.tempo > kLongestFilm)
+        throw RenderUsageError("--gif: " + std::to_string(*r.passes) + " passes at tempo " +
+                               std::to_string(r.tempo) +
+                               " make a film longer than ten years; give fewer --passes or a "
+                               "lower --tempo");
     if (!g.pdf && (g.paper || g.landscape))
         throw RenderUsageError(std::string(g.paper ? "--paper" : "--landscape") +
                                ": only with --pdf, whose page it sets");
@@ -365,6 +413,7 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
     if (g.paper) r.paper = *g.paper;
     r.landscape = g.landscape;
     if (g.pdf) r.pdf = *g.pdf;
+    r.quiet = g.quiet;
     if (g.png) r.png = *g.png;
     if (g.raw) r.raw = *g.raw;
     if (g.gif) r.gif = *g.gif;
@@ -385,7 +434,12 @@ WindowRequest parse_window_checked(const std::vector<std::string>& args, const R
                                                     {g.frame_every.has_value(), "--frame-every"},
                                                     {g.tempo.has_value(), "--tempo"},
                                                     {g.passes.has_value(), "--passes"},
-                                                    {g.cycle, "--cycle"}};
+                                                    {g.cycle, "--cycle"},
+                                                    {g.pdf.has_value(), "--pdf"},
+                                                    {g.paper.has_value(), "--paper"},
+                                                    {g.landscape, "--landscape"},
+                                                    {g.scale.has_value(), "--scale"},
+                                                    {g.quiet, "--quiet"}};
     for (const auto& [given, name] : outside)
         if (given)
             throw RenderUsageError(std::string(name) +
@@ -446,7 +500,7 @@ std::int64_t set_up_pattern(Program& program, const RenderRequest& r) {
 long default_frame_every(long passes, int tempo) {
     constexpr long kMostFrames = 300;
     constexpr long kShortestFrame = 2000;  // 2 hundredths of a second in steps of 10 us
-    const long for_count = (passes + kMostFrames - 1) / kMostFrames;
+    const long for_count = passes / kMostFrames + (passes % kMostFrames != 0);
     const long for_length = (kShortestFrame + tempo - 1) / tempo;
     return std::max({1L, for_count, for_length});
 }

@@ -27,6 +27,7 @@ struct RenderRequest : PatternSetup {
     bool cycle = false;
     bool help = false;
     bool version = false;
+    bool quiet = false;  // no "passes: N" line
     std::string png, raw, gif, pdf;
     std::string paper = "A4";  // --pdf's paper, a name paper_by_name knows
     bool landscape = false;

@@ -11,6 +11,7 @@
 #include "engine/program.h"
 #include "host/files/gif_files.h"
 #include "host/files/image_files.h"
+#include "host/files/output_file.h"
 #include "host/files/pdf_page.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal_text.h"
@@ -22,12 +23,6 @@
 using namespace mustrina;
 
 namespace {
-
-// The files the tool makes in memory (the enlarged picture, the poster) are written here, as a
-// new file beside the target renamed into place.
-void write_output(const std::string& path, const std::string& bytes) {
-    write_file_atomically(path, bytes);
-}
 
 // Print resolution of an enlarged picture: the screen's 640 pixels at 96 dpi (6.67 inches, as
 // a viewer shows the plain picture at 100 %), so that it comes out the same size on paper
@@ -58,6 +53,8 @@ std::vector<std::string> poster_caption(const ProgramState& state) {
     return {recipe_description(*recipe), "mustrina-render " + recipe_text(*recipe)};
 }
 
+// The files the tool makes in memory (the enlarged picture, the poster) go out through the one
+// writer (write_output) as the others do: whole or not at all, "-", links and devices alike.
 void write_outputs(const RenderRequest& r, const Machine& machine, const ProgramState& state) {
     const std::uint8_t* screen = machine.screen.pixels();
     const std::string software = std::string("mustrina-render ") + MUSTRINA_VERSION;
@@ -79,11 +76,12 @@ void write_outputs(const RenderRequest& r, const Machine& machine, const Program
 }  // namespace
 
 int main(int argc, char** argv) {
+    remove_outputs_on_signals();
     RenderRequest r;
     try {
         r = parse_render_options(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const RenderUsageError& e) {
-        std::cerr << "mustrina-render: " << e.what() << " (see --help)\n";
+        std::cerr << "mustrina-render: " << one_line(e.what()) << " (see --help)\n";
         return 2;
     }
     if (r.help) {
@@ -125,6 +123,14 @@ int main(int argc, char** argv) {
         std::cerr << "mustrina-render: " << one_line(e.what()) << "\n";
         return 1;
     }
-    std::printf("passes: %lld\n", static_cast<long long>(passes));
+    if (!r.quiet) {
+        // Standard output may be the picture itself: then the count goes where messages go.
+        const bool picture_on_stdout = (!r.png.empty() && same_output(r.png, "-")) ||
+                                       (!r.raw.empty() && same_output(r.raw, "-")) ||
+                                       (!r.gif.empty() && same_output(r.gif, "-")) ||
+                                       (!r.pdf.empty() && same_output(r.pdf, "-"));
+        std::fprintf(picture_on_stdout ? stderr : stdout, "passes: %lld\n",
+                     static_cast<long long>(passes));
+    }
     return 0;
 }

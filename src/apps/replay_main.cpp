@@ -1,5 +1,6 @@
 // mustrina-replay: runs the whole program on the headless host from a key script.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "engine/program.h"
+#include "host/files/output_file.h"
 #include "host/printers/printer_devices.h"
 #include "host/printers/printer_forms.h"
 #include "host/terminal_text.h"
@@ -33,8 +35,10 @@ const std::string kUsageTail = R"(  --printer-fault NUMBER@BYTE
                        the printer fails once with NUMBER (24, 25, 27, 57 or 68) when it is about
                        to send the byte at offset BYTE (from 0) of the run's printer output;
                        may be given more than once (faults at one offset fire one per attempt)
-  --version            the version
-  --help               this text
+  -V, --version        the version
+  -h, --help           this text
+  --                   the end of the options: what follows is the SCRIPT
+SCRIPT - reads the script from standard input.
 
 Script: one command per line; blank lines and lines that start with # are ignored.
   wait SECONDS         let the program run that long on the virtual clock
@@ -56,7 +60,11 @@ Script: one command per line; blank lines and lines that start with # are ignore
 A script has at most 1,048,576 bytes and a line at most 4,096; its waits add up to at most
 1,000,000,000 seconds.
 
-Exit status 2 for a bad option or script (nothing runs then), 1 when a file cannot be written.
+Every FILE appears whole under its name or not at all (a link at the name is written through, as
+"> FILE" in a shell writes it; a device or a pipe is written in place; - is standard output).
+
+Exit status 2 for a bad option or script (nothing runs then), 1 when a file cannot be written;
+SIGINT, SIGTERM and SIGHUP remove what was not finished and end it with 130, 143 and 129.
 )";
 
 // The printer's forms as --help lists them: the form, then its description from column 50
@@ -110,7 +118,9 @@ void complain(const std::string& message) {
 // input. Reading stops one byte past the size a script may have, so that an endless file is
 // refused rather than read for ever; parse_script names the line where the limit lies.
 std::optional<std::string> read_script(const std::string& path, std::string& error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        path == "-" ? stdin : std::fopen(path.c_str(), "rb"),
+        path == "-" ? [](std::FILE*) { return 0; } : std::fclose);
     if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return std::nullopt;
@@ -132,6 +142,7 @@ std::optional<std::string> read_script(const std::string& path, std::string& err
 }  // namespace
 
 int main(int argc, char** argv) {
+    remove_outputs_on_signals();
     CLI::App app{"mustrina-replay"};
     app.set_help_flag();
     std::string time_text = "12:00:00.00", sound_log, printer_path, script_path;
@@ -142,9 +153,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> fault_texts;
     // One value per occurrence, so that the script after it stays the script.
     app.add_option("--printer-fault", fault_texts)->allow_extra_args(false);
-    app.add_flag("--help", help);
+    app.add_flag("-h,--help", help);
     bool version = false;
-    app.add_flag("--version", version);
+    app.add_flag("-V,--version", version);
     app.add_option("SCRIPT", script_path);
     // What is left over is reported below, in the order given.
     app.allow_extras();
@@ -161,7 +172,11 @@ int main(int argc, char** argv) {
             std::printf("mustrina-replay %s\n", MUSTRINA_VERSION);
             return 0;
         }
-        if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+        std::vector<std::string> extra = app.remaining();
+        // "--" ends the options (the script may be named "-x"); it is no argument of its own.
+        if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
+            extra.erase(end);
+        if (!extra.empty()) {
             std::string list;
             for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
             throw std::invalid_argument("unknown option or argument: " + list);
@@ -192,11 +207,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, std::fclose);
+    // The log is an output like the others: it appears whole when the run is over.
+    std::unique_ptr<OutputFile> log;
     if (!sound_log.empty()) {
-        log.reset(std::fopen(sound_log.c_str(), "w"));
-        if (!log) {
-            complain("cannot write " + sound_log + ": " + std::strerror(errno));
+        try {
+            log = std::make_unique<OutputFile>(sound_log);
+        } catch (const OutputError& e) {
+            complain(e.what());
             return 1;
         }
     }
@@ -218,7 +235,7 @@ int main(int argc, char** argv) {
     Replay replay(options);
     if (log)
         replay.host.on_tone = [&](const TonePart& part) {
-            if (std::fprintf(log.get(), "%.6f %d %d\n", seconds_from_ticks(part.start),
+            if (std::fprintf(log->stream(), "%.6f %d %d\n", seconds_from_ticks(part.start),
                              part.frequency, part.periods) < 0)
                 throw log_failed();
         };
@@ -232,8 +249,7 @@ int main(int argc, char** argv) {
     bool ended_early = false;
     try {
         ended_early = replay.run();
-        if (log && (std::fflush(log.get()) != 0 || std::ferror(log.get()))) throw log_failed();
-        if (log && std::fclose(log.release()) != 0) throw log_failed();
+        if (log) log->commit();
     } catch (const std::exception& e) {
         complain(e.what());
         return 1;

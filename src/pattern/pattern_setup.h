@@ -21,8 +21,12 @@ struct PatternSetup {
 // work area next, as the program does after the dialog.
 void start_pattern(Program& program, const PatternSetup& setup);
 
-// `passes` passes of steps and stamps with no key pressed. A stamp that does not fit is missing,
-// as in the program, whose error panel puts back what it covered.
+// `passes` passes of steps and stamps with no key pressed (any count up to 2^63 - 1, in the time
+// of two periods of the path at most). A stamp that does not fit is missing, as in the program,
+// whose error panel puts back what it covered.
 void run_passes(Program& program, std::int64_t passes);
+// How many of `passes` run_passes really runs, from a state on the pattern's path: the count less
+// whole double periods, which leave the screen and the ball as they found them.
+std::int64_t passes_to_run(const ProgramState& state, std::int64_t passes);
 
 }  // namespace mustrina

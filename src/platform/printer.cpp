@@ -12,8 +12,9 @@ void PrinterChannel::send(std::string_view bytes) {
     // Byte by byte, so that the column follows what actually went out when a byte fails.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         device_->send(bytes.substr(i, 1));
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b == 13 || b == 10)
+        // A line ends with 13, 10: a carriage return alone (the line feed after it failed)
+        // leaves the channel inside the line, and the next line must have its line end first.
+        if (bytes[i] == '\n')
             column_ = 0;
         else
             ++column_;

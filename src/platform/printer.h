@@ -50,7 +50,8 @@ public:
     // The rest of the printout is given up.
     void abandon_printout();
 
-    int column() const { return column_; }  // bytes sent since the last line end
+    // Bytes sent since the last line feed: a carriage return alone does not end a line.
+    int column() const { return column_; }
 
     static constexpr int kWidth = 80;
 

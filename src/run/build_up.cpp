@@ -21,7 +21,11 @@ void record_build_up(Program& program, std::int64_t passes, std::int64_t frame_e
         done = p;
         gif.add_frame(pixels, shown_at(p));
     };
-    for (std::int64_t p = 1; p < passes; p += std::max<std::int64_t>(frame_every, 1)) take(p);
+    const std::int64_t every = std::max<std::int64_t>(frame_every, 1);
+    for (std::int64_t p = 1; p < passes; p += every) {
+        take(p);
+        if (passes - p <= every) break;  // no step past the last pass, however large
+    }
     take(passes);
     gif.finish(shown_at(passes) + kBuildUpHold, gif_recipe_comment(program.state()));
 }

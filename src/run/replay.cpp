@@ -76,9 +76,8 @@ void Replay::load(const std::vector<ScriptCommand>& commands) {
                 });
                 break;
             case Kind::State:
-                host.schedule(t, [this, path = c.path] {
-                    write_file_atomically(path, state_json(program.state()));
-                });
+                host.schedule(
+                    t, [this, path = c.path] { write_output(path, state_json(program.state())); });
                 break;
             case Kind::Record:
                 host.schedule(t, [this, path = c.path] { start_recording(path); });

@@ -259,12 +259,13 @@ differ=$(compare -metric AE "$work/shot-area.png" "$work/from-area.png" null: 2>
 
 step "Scroll Lock records the screen as a GIF, the title saying so meanwhile"
 xdotool key Scroll_Lock
-wait_for 3 test -e "$work/shots/mustrina-001.gif" || fail "Scroll Lock claimed no mustrina-001.gif"
-recording="MUSTRINA - recording to $work/shots/mustrina-001.gif (Scroll Lock ends it)"
+recording="MUSTRINA - recording into $work/shots (Scroll Lock ends it)"
 wait_for 2 title_is "$recording" || fail "the title is '$(title)', not '$recording'"
 xdotool key p  # the pattern goes on meanwhile
 wait_for 10 moved_from "$work/expected.png" || fail "P did not end the pause"
 passes_shown 6 20 || fail "the pattern does not move while it is recorded"
+# The film takes its name only when it is whole.
+[ ! -e "$work/shots/mustrina-001.gif" ] || fail "mustrina-001.gif is there before the recording ended"
 rm -f "$work/state.json"
 xdotool key p
 wait_for 10 paused || fail "P did not pause the pattern again"
@@ -362,10 +363,53 @@ step "a picture that cannot be saved says why in the title; SIGINT ends with sta
 start_mustrina
 rm -rf "$work/shots"
 xdotool key Print
-why="cannot save the screen as $work/shots/mustrina-001.png: No such file or directory"
+why="cannot save the screen in $work/shots: No such file or directory"
 wait_for 5 title_is "MUSTRINA - $why" || fail "the title is '$(title)', not 'MUSTRINA - $why'"
 grep -qxF "mustrina: $why" "$work/app.err" || fail "standard error does not say why"
 stop_mustrina INT
+
+step "SIGHUP in the middle of a recording: saved whole, status 0, nothing else left"
+mkdir -p "$work/shots" "$work/elsewhere"
+# The state file through a link, as a shell's redirection writes it: the link stays.
+ln -s elsewhere/state.json "$work/state-link.json"
+start_mustrina MUSTRINA_STATE_FILE="$work/state-link.json"
+xdotool key Scroll_Lock
+wait_for 5 title_is "MUSTRINA - recording into $work/shots (Scroll Lock ends it)" ||
+    fail "the title is '$(title)'"
+timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key F2  # leaves the intro
+sleep 0.3
+xdotool key p  # a wait for a key writes the state file
+wait_for 10 test -s "$work/elsewhere/state.json" || fail "no state file through its link"
+stop_mustrina HUP
+frames=$(identify -format '%n\n' "$work/shots/mustrina-001.gif" 2>/dev/null | head -n 1)
+[ "${frames:-0}" -ge 2 ] || fail "after SIGHUP the recording has ${frames:-no} frames"
+leftover=$(find "$work/shots" -name '.*' -type f)
+[ -z "$leftover" ] || fail "left behind: $leftover"
+grep -qxF "mustrina: recording saved as $work/shots/mustrina-001.gif" "$work/app.err" ||
+    fail "standard error does not say where the recording went"
+[ -L "$work/state-link.json" ] || fail "the state file's link was replaced"
+grep -q '"passes"' "$work/elsewhere/state.json" || fail "the state file was not written through its link"
+
+step "SIGINT, SIGTERM and SIGHUP at a random moment of a recording: each film saved whole"
+rm -rf "$work/shots"
+mkdir -p "$work/shots"
+number=0
+for sig in INT TERM HUP INT TERM HUP; do
+    start_mustrina SDL_AUDIODRIVER=dummy
+    xdotool key Scroll_Lock
+    wait_for 5 title_is "MUSTRINA - recording into $work/shots (Scroll Lock ends it)" ||
+        fail "the title is '$(title)'"
+    # Whatever the moment, the film comes out whole and nothing else is left.
+    sleep "0.$((RANDOM % 10))"
+    stop_mustrina "$sig"
+    number=$((number + 1))
+    film=$(printf '%s/shots/mustrina-%03d.gif' "$work" "$number")
+    frames=$(identify -format '%n\n' "$film" 2>/dev/null | head -n 1)
+    [ "${frames:-0}" -ge 1 ] || fail "after SIG$sig $film is not a whole GIF"
+    leftover=$(find "$work/shots" -name '.*' -type f)
+    [ -z "$leftover" ] || fail "after SIG$sig left behind: $leftover"
+done
 
 step "the pictures folder from ~/.config/user-dirs.dirs; a scale too large for the desktop"
 mkdir -p "$work/home/.config" "$work/home/Bilder"

@@ -133,6 +133,9 @@ void take_shot(Replay& r, Extra kind) {
     const Screen& screen = r.machine.screen;
     if (kind == Extra::ShotPng) {
         write_png((dir / "shot.png").string(), screen.pixels(), kScreenWidth, kScreenHeight);
+        // And a picture that a signal cuts short: it leaves nothing behind.
+        fuzz::interrupt_an_output(
+            "cut.png", {reinterpret_cast<const char*>(screen.pixels()), kScreenPixels / 7});
         return;
     }
     if (kind == Extra::ShotRaw) {
@@ -144,7 +147,7 @@ void take_shot(Replay& r, Extra kind) {
     }
     const std::string json = state_json(r.program.state());
     check(json.size() > 2 && json.front() == '{' && json.back() == '\n');
-    write_file_atomically((dir / "state.json").string(), json);
+    write_output((dir / "state.json").string(), json);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "apps/render_cli.h"
+#include "fuzz_support.h"
+#include "host/files/output_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Arguments separated by NUL bytes.
@@ -38,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              (!r.passes || *r.passes >= 0) && r.tempo >= mustrina::kTempoMin &&
              r.tempo <= mustrina::kTempoMax && (!r.frame_every || *r.frame_every >= 1);
         if (!ok) __builtin_trap();
+        // The outputs' names, as the writer takes them, in the fuzzer's folder; and one cut
+        // short by a signal.
+        mustrina::write_output((mustrina::fuzz::output_dir() / "request.txt").string(),
+                               r.png + '\n' + r.raw + '\n' + r.gif + '\n');
+        mustrina::fuzz::interrupt_an_output("cut.gif", r.gif);
     } catch (const mustrina::RenderUsageError& e) {
         const std::string what = e.what();
         if (what.empty() || what.find('\n') != std::string::npos) __builtin_trap();

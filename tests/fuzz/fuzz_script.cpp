@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "pattern/state_json.h"
 #include "run/replay.h"
 #include "run/script.h"
 
@@ -98,6 +99,8 @@ void run(std::vector<ScriptCommand> commands) {
         if (o.at < end) fuzz_check(std::filesystem::exists(o.path));
         if (o.at > end) fuzz_check(!std::filesystem::exists(o.path));
     }
+    // A state cut short by a signal leaves nothing behind.
+    fuzz::interrupt_an_output("cut.json", state_json(replay->program.state()));
 }
 
 }  // namespace

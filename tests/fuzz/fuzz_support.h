@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/files/output_file.h"
 #include "platform/printer.h"
 #include "run/replay.h"
 
@@ -54,6 +55,30 @@ inline const std::filesystem::path& output_dir() {
                                         }) == 0;
     (void)removed_at_exit;
     return *dir;
+}
+
+// The clean-up of a signal in the middle of an output: a file begun under `name` in the output
+// folder, `bytes` written, then what SIGINT, SIGTERM and SIGHUP do before the end. Nothing of it
+// may be left, and the name keeps what it held.
+inline void interrupt_an_output(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path target = output_dir() / name;
+    std::error_code ignored;
+    std::filesystem::remove_all(target, ignored);
+    {
+        mustrina::OutputFile out(target.string());
+        out.write(bytes);
+        mustrina::remove_unfinished_outputs();
+        bool refused = false;
+        try {
+            out.commit();
+        } catch (const mustrina::OutputError&) {
+            refused = true;
+        }
+        if (!refused) __builtin_trap();
+    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(target))) __builtin_trap();
+    for (const auto& e : std::filesystem::directory_iterator(output_dir()))
+        if (e.path().filename().string().find(".tmp-") != std::string::npos) __builtin_trap();
 }
 
 // Ends the run (RunEnded) once the program has spent `limit` of virtual time doing anything but

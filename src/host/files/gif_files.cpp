@@ -1,9 +1,6 @@
 #include "host/files/gif_files.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,25 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "host/files/temp_file.h"
-
 namespace mustrina {
 
 namespace {
-
-// A new file beside `path` that no one else has opened, as a stream.
-std::FILE* create_temp_stream_beside(const std::string& path, std::string& name) {
-    const int fd = create_temp_beside(path, name);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(name.c_str());
-        errno = err;
-    }
-    return f;
-}
 
 GraphicsControlBlock control_block(int delay, int transparent) {
     GraphicsControlBlock gcb;
@@ -241,7 +222,10 @@ private:
 };
 
 GifWriter::GifWriter(const std::string& path, int width, int height)
-    : path_(path),
+    : GifWriter(OutputFile(path), width, height) {}
+
+GifWriter::GifWriter(OutputFile out, int width, int height)
+    : path_(out.name()),
       width_(width),
       height_(height),
       canvas_(static_cast<std::size_t>(width) * height),
@@ -250,11 +234,8 @@ GifWriter::GifWriter(const std::string& path, int width, int height)
       encoder_(std::make_unique<GifLzwEncoder>()) {
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535)
         throw std::invalid_argument("a GIF frame is 1..65535 pixels each way");
-    // A device or a pipe under the name is written directly: renaming over it would replace it.
-    struct stat st;
-    in_place_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    file_ = in_place_ ? std::fopen(path.c_str(), "wb") : create_temp_stream_beside(path, temp_);
-    if (!file_) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    out_ = std::make_unique<OutputFile>(std::move(out));
+    file_ = out_->stream();
     try {
         begin_file();
     } catch (...) {
@@ -272,11 +253,9 @@ void GifWriter::discard() {
         EGifCloseFile(gif_, &err);
         gif_ = nullptr;
     }
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-        if (!in_place_) std::remove(temp_.c_str());
-    }
+    // Not committed: the temporary file goes with it.
+    file_ = nullptr;
+    out_.reset();
 }
 
 void GifWriter::fail(const std::string& what) {
@@ -380,23 +359,11 @@ void GifWriter::finish_file() {
     const int closed = EGifCloseFile(gif_, &err);
     gif_ = nullptr;
     if (closed == GIF_ERROR) fail(GifErrorString(err));
-    if (std::fflush(file_) != 0 || std::ferror(file_)) {
-        write_errno_ = errno ? errno : EIO;
-        fail("");
-    }
-    std::FILE* f = file_;
+    if (write_errno_) fail("");
     file_ = nullptr;
-    if (std::fclose(f) != 0) {
-        write_errno_ = errno ? errno : EIO;
-        if (!in_place_) std::remove(temp_.c_str());
-        fail("");
-    }
-    if (!in_place_ && std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        write_errno_ = errno ? errno : EIO;
-        std::remove(temp_.c_str());
-        fail("");
-    }
+    const std::unique_ptr<OutputFile> out = std::move(out_);
     done_ = true;
+    path_ = out->commit();  // throws OutputError, and leaves nothing behind
 }
 
 void GifWriter::put_comment(const std::string& comment) {

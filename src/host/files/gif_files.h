@@ -1,5 +1,5 @@
 // Animated GIFs of the screen: frames of colour indices with the times they appear, streamed to
-// a temporary file beside the target and renamed into place when the animation is finished. One
+// an OutputFile (files/output_file.h) that is put in place when the animation is finished. One
 // global palette (the screen's 16 colours); each frame stores only the rectangle that changed,
 // with the pixels in it that stay as they were written as they are or as transparent, whichever
 // compresses better.
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/output_file.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -32,9 +33,11 @@ inline constexpr int kGifMaxDelay = 65535;
 // 128 kB, whatever the length of the film.
 class GifWriter {
 public:
-    // Creates the temporary file; throws std::runtime_error naming `path` when it cannot.
+    // Opens the output; throws OutputError (a std::runtime_error) naming `path` when it cannot.
     explicit GifWriter(const std::string& path, int width = kScreenWidth,
                        int height = kScreenHeight);
+    // Into an output already made, a numbered one for instance.
+    explicit GifWriter(OutputFile out, int width = kScreenWidth, int height = kScreenHeight);
     // Without finish(), nothing appears under the target name and the temporary file is removed.
     ~GifWriter();
     GifWriter(const GifWriter&) = delete;
@@ -52,6 +55,8 @@ public:
     // comment extension after the frames. Throws as add_frame; at least one frame must be given.
     void finish(Ticks end, const std::string& comment = {});
 
+    // The output's name; after finish(), the path the file took.
+    const std::string& path() const { return path_; }
     // Frames stored so far (GIF images), and bytes written so far.
     int frames_written() const { return frames_written_; }
     std::int64_t bytes_written() const { return bytes_written_; }
@@ -72,12 +77,12 @@ private:
     static int write_bytes(::GifFileType* gif, const unsigned char* data, int length);
     std::int64_t centiseconds(Ticks at) const;
 
-    std::string path_, temp_;
+    std::string path_;
+    std::unique_ptr<OutputFile> out_;
     int width_, height_;
     std::FILE* file_ = nullptr;
     ::GifFileType* gif_ = nullptr;
     int write_errno_ = 0;
-    bool in_place_ = false;
     bool done_ = false;
 
     // A picture is stored one step late: its delay is known when the next one begins, and the

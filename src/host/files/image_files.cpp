@@ -16,94 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/files/temp_file.h"
+#include "host/files/output_file.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 
 namespace mustrina {
 
 namespace {
-
-[[noreturn]] void io_error(const std::string& path, const std::string& why) {
-    throw std::runtime_error("cannot write " + path + ": " + why);
-}
-
-[[noreturn]] void io_error(const std::string& path, int err) {
-    io_error(path, std::strerror(err ? err : EIO));
-}
-
-// Hands `fill` a stream on `fd` and closes it. Returns 0 or the errno of the first failure;
-// `detail` is set when the failure has a better description than an errno.
-template <class Fill>
-int fill_and_close(int fd, Fill& fill, std::string& detail) {
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    int err = 0;
-    try {
-        errno = 0;
-        if (!fill(f, detail)) err = errno ? errno : EIO;
-    } catch (...) {
-        std::fclose(f);
-        throw;
-    }
-    if ((std::fflush(f) != 0 || std::ferror(f)) && err == 0) err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && err == 0) err = errno ? errno : EIO;
-    if (err == 0) detail.clear();
-    return err;
-}
-
-// Writes through `fill` into a new temporary file beside `path`, then renames it into place, so
-// that the target is either the old file or the whole new one. A target that exists and is not
-// a regular file (a device, a pipe) is opened and written in place: a rename would replace the
-// device itself, and /dev/full stays /dev/full.
-//
-// A target that is a symbolic link is followed: the file it names is replaced and the link stays
-// (/dev/stdout is such a link, and renaming over it would replace it in /dev).
-template <class Fill>
-void write_via_temp(const std::string& path, Fill fill) {
-    std::string target = path;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    std::string detail;
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) io_error(path, errno);
-        struct stat now;
-        if (::fstat(fd, &now) == 0 && !S_ISREG(now.st_mode)) {
-            const int err = fill_and_close(fd, fill, detail);
-            if (err) io_error(path, detail.empty() ? std::strerror(err) : detail);
-            return;
-        }
-        // It became a regular file meanwhile: replace it like any other.
-        ::close(fd);
-    }
-
-    std::string temp;
-    const int fd = create_temp_beside(target, temp);
-    if (fd < 0)
-        io_error(path, errno == EEXIST ? "no free temporary name beside it" : std::strerror(errno));
-    int err;
-    try {
-        err = fill_and_close(fd, fill, detail);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        io_error(path, detail.empty() ? std::strerror(err) : detail);
-    }
-}
 
 // --- PNG. libpng reports an error by a long jump back to the setjmp in write_indexed_png.
 // Nothing that lives in that function or in the callbacks has a destructor, so the jump skips
@@ -196,17 +115,24 @@ std::vector<png_text> png_chunks(const std::vector<PngText>& texts) {
 
 void write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                const std::vector<PngText>& texts) {
+    OutputFile out(path);
+    write_png(out, pixels, width, height, texts);
+}
+
+std::string write_png(OutputFile& out, const std::uint8_t* pixels, int width, int height,
+                      const std::vector<PngText>& texts) {
     std::vector<png_byte> row(static_cast<std::size_t>((width + 1) / 2));
     std::vector<png_text> chunks = png_chunks(texts);
-    write_via_temp(path, [&](std::FILE* f, std::string& detail) {
-        PngError error;
-        if (write_indexed_png(f, pixels, width, height, row.data(), chunks.data(),
-                              static_cast<int>(chunks.size()), 0, &error))
-            return true;
-        // A failed write says why through errno; anything else through libpng's own words.
-        if (errno == 0) detail = error.message;
-        return false;
-    });
+    PngError error;
+    if (write_indexed_png(out.stream(), pixels, width, height, row.data(), chunks.data(),
+                          static_cast<int>(chunks.size()), 0, &error))
+        return out.commit();
+    // A failed write says why through errno; anything else through libpng's own words.
+    // The caller's OutputFile, not committed, leaves nothing behind.
+    const int err = errno;
+    throw OutputError("cannot write " + out.name() + ": " +
+                          (err == 0 ? std::string(error.message) : std::strerror(err)),
+                      err);
 }
 
 std::string png_bytes(const std::uint8_t* pixels, int width, int height,
@@ -297,10 +223,26 @@ std::optional<std::string> chunk_text(const std::string& path, std::string_view 
     return *text;
 }
 
+// Passes over `length` bytes. A pipe cannot seek, so what cannot be skipped is read and dropped.
+bool skip(std::FILE* f, std::uint64_t length) {
+    if (std::fseek(f, static_cast<long>(length), SEEK_CUR) == 0) return true;
+    char buf[16384];
+    while (length > 0) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof buf));
+        if (std::fread(buf, 1, want, f) != want) return false;
+        length -= want;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> read_png_text(const std::string& path, const std::string& keyword) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    // "-" is standard input, left open.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(
+        path == "-" ? stdin : std::fopen(path.c_str(), "rb"),
+        path == "-" ? [](std::FILE*) { return 0; } : std::fclose);
     if (!f) read_error(path, std::strerror(errno));
     unsigned char head[8];
     const std::size_t got = std::fread(head, 1, sizeof head, f.get());
@@ -317,7 +259,7 @@ std::optional<std::string> read_png_text(const std::string& path, const std::str
         if (type == "IEND") return std::nullopt;
         if (!text || length > kMaxPngText) {
             // The CRC of a chunk that is not read is not checked.
-            if (std::fseek(f.get(), static_cast<long>(length) + 4, SEEK_CUR) != 0)
+            if (!skip(f.get(), std::uint64_t{length} + 4))
                 read_error(path, "the picture is cut short");
             continue;
         }
@@ -334,15 +276,9 @@ std::optional<std::string> read_png_text(const std::string& path, const std::str
 }
 
 void write_raw(const std::string& path, const std::uint8_t* pixels, int width, int height) {
-    const std::size_t size = static_cast<std::size_t>(width) * height;
-    write_via_temp(
-        path, [&](std::FILE* f, std::string&) { return std::fwrite(pixels, 1, size, f) == size; });
-}
-
-void write_file_atomically(const std::string& path, const std::string& contents) {
-    write_via_temp(path, [&](std::FILE* f, std::string&) {
-        return std::fwrite(contents.data(), 1, contents.size(), f) == contents.size();
-    });
+    OutputFile out(path);
+    out.write({reinterpret_cast<const char*>(pixels), static_cast<std::size_t>(width) * height});
+    out.commit();
 }
 
 }  // namespace mustrina

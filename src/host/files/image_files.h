@@ -1,7 +1,6 @@
 // Screen images as files: an indexed PNG with the 16-colour palette and text chunks of its own,
-// or the raw colour indices (307,200 bytes, row by row); and a PNG's text read back. A file is
-// written as a new file of its own beside the target and renamed into place, so a failed write
-// never leaves a partial file under the target name.
+// or the raw colour indices (307,200 bytes, row by row); and a PNG's text read back. Every file
+// goes out through OutputFile (files/output_file.h): whole under its name, or not at all.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/output_file.h"
 #include "platform/cp437.h"
 
 namespace mustrina {
@@ -51,11 +51,14 @@ inline std::string latin1_to_utf8(std::string_view text) {
     return out;
 }
 
-// Throw std::runtime_error with a one-line message that names the file on failure. A target that
-// is not a regular file (a device, a pipe) is written in place, never replaced. Without texts the
-// file is the bare picture: IHDR, PLTE, IDAT, IEND.
+// Throw OutputError (a std::runtime_error) with a one-line message that names the file on
+// failure. "-" is standard output. Without texts the file is the bare picture: IHDR, PLTE, IDAT,
+// IEND.
 void write_png(const std::string& path, const std::uint8_t* pixels, int width, int height,
                const std::vector<PngText>& texts = {});
+// The same into an output already made (a numbered one), committed; returns its path.
+std::string write_png(OutputFile& out, const std::uint8_t* pixels, int width, int height,
+                      const std::vector<PngText>& texts = {});
 
 // The same picture as the bytes of a PNG file, for a caller that writes them itself; with
 // `dots_per_inch` above 0 it records its print resolution (a pHYs chunk, in pixels per metre,
@@ -72,10 +75,8 @@ struct PngReadError : std::runtime_error {
 // or after the image data; compressed ones inflated), or nullopt when the picture has none. A
 // Latin-1 text (tEXt, zTXt) is returned as UTF-8; chunks of more than 1 MB are passed over. Throws
 // PngReadError with a one-line message naming the file when it cannot be read, is not a PNG, is
-// cut short or holds a damaged text chunk.
+// cut short or holds a damaged text chunk. Reads a pipe as a file; "-" is standard input.
 std::optional<std::string> read_png_text(const std::string& path, const std::string& keyword);
 void write_raw(const std::string& path, const std::uint8_t* pixels, int width, int height);
-// Any other file, written the same way.
-void write_file_atomically(const std::string& path, const std::string& contents);
 
 }  // namespace mustrina

@@ -227,7 +227,7 @@ std::string printout_pdf(std::string_view bytes) {
 }
 
 void write_printout_pdf(const std::string& path, std::string_view bytes) {
-    write_file_atomically(path, printout_pdf(bytes));
+    write_output(path, printout_pdf(bytes));
 }
 
 // --- Posters.

@@ -9,6 +9,11 @@ ScreenRecorder::ScreenRecorder(const std::string& path, const Screen& screen, Ti
     take(screen, now);
 }
 
+ScreenRecorder::ScreenRecorder(OutputFile out, const Screen& screen, Ticks now)
+    : gif_(std::move(out)) {
+    take(screen, now);
+}
+
 void ScreenRecorder::take(const Screen& screen, Ticks now) {
     gif_.add_frame(screen.pixels(), now);
     last_ = now;

@@ -20,6 +20,8 @@ public:
     // Starts the recording with the screen as it is at `now`. Throws std::runtime_error naming
     // `path` when the file cannot be created.
     ScreenRecorder(const std::string& path, const Screen& screen, Ticks now);
+    // Into an output already made (a numbered one, whose name is taken at the end).
+    ScreenRecorder(OutputFile out, const Screen& screen, Ticks now);
 
     // The host presents `screen` at `now` (times never go back). Cheap when nothing has been
     // drawn since the last frame. Returns the time at which to present again if the screen is
@@ -34,6 +36,8 @@ public:
     void stop(const Screen& screen, Ticks now, const std::string& comment = {});
 
     int frames_taken() const { return frames_; }
+    // The output's name; after stop(), the path the file took.
+    const std::string& path() const { return gif_.path(); }
 
 private:
     void take(const Screen& screen, Ticks now);

@@ -1,6 +1,6 @@
-// Print Screen's pictures and the window's recordings: the screen as the next free
-// mustrina-NNN.png (or .gif) in a folder. The name is taken with O_EXCL before anything is
-// written, so that no file, ours or another's, is ever overwritten. No SDL here.
+// Print Screen's pictures: the screen as the next free mustrina-NNN.png in a folder, which only
+// ever appears whole and never takes the place of a file, ours or another's (files/output_file.h
+// claims the name). No SDL here.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/files/image_files.h"
+#include "host/files/output_file.h"
 
 namespace mustrina {
 
@@ -20,10 +21,8 @@ struct ScreenshotResult {
 ScreenshotResult save_screenshot(const std::string& folder, const std::uint8_t* pixels,
                                  const std::vector<PngText>& texts = {});
 
-// Takes the next free mustrina-NNN.EXTENSION in the folder (an empty file, for the caller to
-// replace) and returns its path. On failure returns "", and `why` ends the sentence "cannot save
-// the screen ...": "as PATH: reason" or ": FOLDER has no free numbered name".
-std::string claim_numbered_file(const std::string& folder, const std::string& extension,
-                                std::string& why);
+// The reason of an OutputError of a numbered output in `folder`, for the sentence "cannot save
+// the screen in FOLDER: ...".
+std::string numbered_failure(const std::string& folder, const OutputError& e);
 
 }  // namespace mustrina

@@ -1,14 +1,14 @@
 #include "host/printers/pdf_printer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
+#include "host/files/output_file.h"
 #include "host/files/pdf_page.h"
+#include "host/terminal_text.h"
 #include "platform/failure.h"
 
 namespace mustrina {
@@ -26,23 +26,6 @@ ErrorKind folder_failure(const std::string& folder) {
                    : ErrorKind::DeviceIoError;
     }
     return S_ISDIR(st.st_mode) ? ErrorKind::DeviceIoError : ErrorKind::DeviceUnavailable;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-int create_new(const std::string& path) {
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 }  // namespace
@@ -68,7 +51,7 @@ void PdfPrinter::end_printout() {
         pdf = printout_pdf(bytes);
     } catch (const std::runtime_error& e) {
         // The font is missing or cairo fails: the user sees the number, the reason goes here.
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, one_line(e.what()).c_str());
         fail(ErrorKind::DeviceIoError);
     }
     destination_->deliver(pdf);
@@ -88,7 +71,7 @@ void PdfPrinter::deliver_unfinished() noexcept {
                      program_invocation_short_name, f.kind);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: a printout left unfinished could not be printed: %s\n",
-                     program_invocation_short_name, e.what());
+                     program_invocation_short_name, one_line(e.what()).c_str());
     } catch (...) {
         // The end of the program, asked for meanwhile: it is already under way, or the host asks
         // again at its next wait.
@@ -103,53 +86,20 @@ std::string pdf_page_name(int number) {
     return name;
 }
 
-std::string PdfFolder::write_temporary(std::string_view pdf) {
-    // A name of this process's own, hidden and not ending in .pdf, so that whatever watches the
-    // folder for pages does not take it for one.
-    for (;;) {
-        const std::string temp = folder_ + "/.mustrina-page-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(++temporaries_) + ".tmp";
-        const int fd = create_new(temp);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) fail(folder_failure(folder_));
-        const bool written = write_all(fd, pdf);
-        // A file system that writes back late reports its failure at the close.
-        if (::close(fd) != 0 || !written) {
-            const ErrorKind kind = folder_failure(folder_);
-            ::unlink(temp.c_str());
-            fail(kind);
-        }
-        return temp;
-    }
-}
-
 void PdfFolder::deliver(std::string_view pdf) {
     struct stat st {};
     if (::stat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail(folder_failure(folder_));
-    const std::string temp = write_temporary(pdf);
-    for (int number = 1;; ++number) {
-        const std::string page = folder_ + "/" + pdf_page_name(number);
-        const int fd = create_new(page);
-        if (fd < 0 && errno == EEXIST) continue;  // never overwritten
-        if (fd < 0) {
-            const ErrorKind kind = folder_failure(folder_);
-            ::unlink(temp.c_str());
-            fail(kind);
-        }
-        ::close(fd);
-        // The claimed name gets the whole page at once.
-        if (::rename(temp.c_str(), page.c_str()) != 0) {
-            const ErrorKind kind = folder_failure(folder_);
-            ::unlink(temp.c_str());
-            ::unlink(page.c_str());
-            fail(kind);
-        }
-        last_page_ = page;
-        if (!last_page_.empty() && last_page_[0] != '/') {
-            char here[4096];
-            if (::getcwd(here, sizeof here)) last_page_ = std::string(here) + "/" + last_page_;
-        }
-        return;
+    try {
+        OutputFile page = OutputFile::numbered(folder_, "mustrina-page-", ".pdf");
+        page.write(pdf);
+        last_page_ = page.commit();
+    } catch (const OutputError&) {
+        fail(folder_failure(folder_));
+    }
+    // The feedback names the page wherever the window was started from.
+    if (!last_page_.empty() && last_page_[0] != '/') {
+        char here[4096];
+        if (::getcwd(here, sizeof here)) last_page_ = std::string(here) + "/" + last_page_;
     }
 }
 

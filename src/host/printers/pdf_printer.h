@@ -56,8 +56,8 @@ private:
 std::string pdf_page_name(int number);
 
 // Each PDF as the first free page file in a folder, never overwriting one: it is written under a
-// temporary name, then the free name is claimed (created only if it does not exist) and the
-// file renamed onto it, so that a page file is only ever seen whole. A folder that is
+// temporary name and renamed onto the first free name only if that name is still free
+// (files/output_file.h), so that a page file is only ever seen whole. A folder that is
 // missing or is not a folder is no printer (68); one that cannot be written (permissions, a
 // full disk) is 57. Nothing of a failed page is left in the folder.
 class PdfFolder final : public PdfDestination {
@@ -67,11 +67,8 @@ public:
     std::string delivered_to() const override { return last_page_; }
 
 private:
-    std::string write_temporary(std::string_view pdf);
-
     std::string folder_;
     std::string last_page_;  // absolute
-    int temporaries_ = 0;
 };
 
 // Each PDF on the standard input of a program started for it directly (no shell), judged as a

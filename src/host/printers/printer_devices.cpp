@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "host/device_wait.h"
+#include "host/terminal_text.h"
 #include "platform/host.h"
 
 extern char** environ;
@@ -278,7 +279,7 @@ CommandPrinter::~CommandPrinter() {
     }
     if (stragglers_.empty()) return;
     std::fprintf(stderr, "%s: the printer program %s has not ended; stopping it\n",
-                 program_invocation_short_name, words_[0].c_str());
+                 program_invocation_short_name, one_line(words_[0]).c_str());
     // Asked first, then made to; never waited for without a limit.
     for (const int sig : {SIGTERM, SIGKILL}) {
         for (const pid_t pid : stragglers_) ::kill(pid, sig);

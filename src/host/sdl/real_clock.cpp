@@ -64,6 +64,11 @@ void catch_termination_signals() {
     sa.sa_flags = 0;  // no SA_RESTART: a wait in progress returns at once
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or a logout ends the program as SIGTERM does: a recording is saved
+    // whole and a printout gets its grace. Under nohup, which ignores it, it stays ignored.
+    struct sigaction old {};
+    if (sigaction(SIGHUP, nullptr, &old) != 0 || old.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool termination_requested() { return g_signal != 0; }

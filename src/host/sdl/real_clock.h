@@ -1,5 +1,5 @@
 // The real machine's time for a host: the monotonic clock in host ticks and sleeping until a
-// moment of it, the local time of day, and SIGINT and SIGTERM caught as a request to end.
+// moment of it, the local time of day, and SIGINT, SIGTERM and SIGHUP caught as a request to end.
 // No SDL here.
 #pragma once
 
@@ -23,7 +23,7 @@ private:
 // The local time of day in hundredths of a second since midnight (0 .. 8,639,999).
 std::int64_t local_time_of_day_hundredths();
 
-// From now on SIGINT and SIGTERM only set a flag, and a wait in progress returns at once; a
+// From now on SIGINT, SIGTERM and SIGHUP only set a flag, and a wait in progress returns at once; a
 // second signal while the first is being handled ends the process the usual way.
 void catch_termination_signals();
 bool termination_requested();

@@ -10,6 +10,7 @@
 
 #include "host/device_wait.h"
 #include "host/files/screenshots.h"
+#include "host/terminal_text.h"
 #include "platform/failure.h"
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -50,9 +51,10 @@ SdlHost::~SdlHost() {
     if (!recorder_) return;
     try {
         recorder_->stop(*screen_, now(), recording_comment ? recording_comment() : "");
-        std::fprintf(stderr, "mustrina: recording saved as %s\n", recording_path_.c_str());
+        std::fprintf(stderr, "mustrina: recording saved as %s\n",
+                     one_line(recorder_->path()).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "mustrina: %s\n", e.what());
+        std::fprintf(stderr, "mustrina: %s\n", one_line(e.what()).c_str());
     }
 }
 
@@ -131,14 +133,28 @@ void SdlHost::delay(Ticks length) {
 
 void SdlHost::present_now(Ticks t) {
     video_.present(t);
-    if (recorder_) record_again_ = recorder_->present(*screen_, t);
+    record_frame(t);
 }
 
 void SdlHost::present_if_due(Ticks t) {
     if (video_.out_of_date() && t - video_.last_present() >= kFrame) {
         present_now(t);
-    } else if (recorder_ && t >= record_again_) {
+    } else if (t >= record_again_) {
+        record_frame(t);
+    }
+}
+
+void SdlHost::record_frame(Ticks t) {
+    if (!recorder_) return;
+    try {
         record_again_ = recorder_->present(*screen_, t);
+    } catch (const std::runtime_error& e) {
+        // A full disk or a folder gone: the recording ends, its partial file goes with it, and
+        // the program goes on.
+        recorder_.reset();
+        record_again_ = kForever;
+        video_.set_status("");
+        video_.tell(std::string("recording stopped: ") + e.what(), t);
     }
 }
 
@@ -232,7 +248,7 @@ void SdlHost::toggle_recording() {
         video_.set_status("");
         try {
             recorder->stop(*screen_, t, recording_comment ? recording_comment() : "");
-            video_.tell("recording saved as " + recording_path_, t);
+            video_.tell("recording saved as " + recorder->path(), t);
         } catch (const std::exception& e) {
             video_.tell(e.what(), t);
         }
@@ -240,20 +256,19 @@ void SdlHost::toggle_recording() {
     }
     const std::string folder =
         pictures_folder(settings_, [](const char* n) { return std::getenv(n); });
-    std::string why;
-    recording_path_ = claim_numbered_file(folder, "gif", why);
-    if (recording_path_.empty()) {
-        video_.tell("cannot record the screen " + why, t);
-        return;
-    }
     try {
-        recorder_ = std::make_unique<ScreenRecorder>(recording_path_, *screen_, t);
+        // The film takes its numbered name when it is whole.
+        recorder_ = std::make_unique<ScreenRecorder>(
+            OutputFile::numbered(folder, "mustrina-", ".gif"), *screen_, t);
+    } catch (const OutputError& e) {
+        video_.tell("cannot record the screen in " + folder + ": " + numbered_failure(folder, e),
+                    t);
+        return;
     } catch (const std::exception& e) {
-        ::unlink(recording_path_.c_str());
         video_.tell(e.what(), t);
         return;
     }
-    video_.set_status("recording to " + recording_path_ + " (Scroll Lock ends it)");
+    video_.set_status("recording into " + folder + " (Scroll Lock ends it)");
 }
 
 }  // namespace mustrina

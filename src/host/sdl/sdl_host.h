@@ -74,6 +74,8 @@ private:
     // The window presents the screen, and a recording takes the frame.
     void present_now(Ticks t);
     void present_if_due(Ticks t);
+    // The recording takes the frame; one that cannot be written stops, and says so.
+    void record_frame(Ticks t);
 
     WindowSettings settings_;
     RealClock clock_;
@@ -88,7 +90,6 @@ private:
     Ticks last_pump_ = 0;
     PassSchedule schedule_;
     std::unique_ptr<ScreenRecorder> recorder_;
-    std::string recording_path_;
     Ticks record_again_ = kForever;  // a picture held back by the recording's frame gap
 };
 

@@ -11,6 +11,7 @@
 
 #include "host/sdl/quiet_stderr.h"
 #include "host/sdl/window_icon.h"
+#include "host/terminal_text.h"
 #include "platform/screen.h"
 
 namespace mustrina {
@@ -332,7 +333,10 @@ void SdlVideo::toggle_fullscreen() {
     full_redraw_ = true;
 }
 
-void SdlVideo::tell(const std::string& message, Ticks now) {
+void SdlVideo::tell(const std::string& text, Ticks now) {
+    // A path from the environment may hold anything; neither the terminal nor the title gets
+    // its control bytes.
+    const std::string message = one_line(text);
     std::fprintf(stderr, "mustrina: %s\n", message.c_str());
     // The title is the one place in the window that is not the PC's screen.
     show_title(message);

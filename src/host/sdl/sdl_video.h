@@ -51,7 +51,7 @@ public:
     void tell(const std::string& message, Ticks now);
     // Puts the title back once the message's time is over.
     void expire_title(Ticks now);
-    // A state that the title shows for as long as it lasts ("recording to ..."), from now on in
+    // A state that the title shows for as long as it lasts ("recording into ..."), from now on in
     // place of a message; empty for none.
     void set_status(const std::string& status);
 
