@@ -413,11 +413,7 @@ AtlasRequest parse_checked(const std::vector<std::string>& args, unsigned proces
                            const RecipeReader& read_recipe, const TextReader& read_text) {
     Given g = collect(args);
     AtlasRequest r;
-    if (g.help || g.version) {
-        r.help = g.help;
-        r.version = g.version && !g.help;
-        return r;
-    }
+    if (answers_help(g, r)) return r;
     if (g.from) {
         g = from_sheet(
             g, [](const std::string& path) { return read_png_text(path, kAtlasRecipeKeyword); });

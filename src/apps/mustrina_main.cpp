@@ -89,12 +89,10 @@ std::string printer_forms_help() {
 
 int main(int argc, char** argv) {
     WindowRequest request;
-    try {
-        request = parse_window_options(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const RenderUsageError& e) {
-        std::cerr << "mustrina: " << one_line(e.what()) << " (see --help)\n";
+    if (!parse_or_say("mustrina", request, [&] {
+            return parse_window_options(std::vector<std::string>(argv + 1, argv + argc));
+        }))
         return 2;
-    }
     if (request.help) {
         std::fputs(kUsage, stdout);
         std::fputs(kWindowSettingsHelp, stdout);

@@ -18,6 +18,14 @@
 
 namespace mustrina {
 
+std::string words_left_over(std::vector<std::string> extra) {
+    if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
+        extra.erase(end);
+    std::string list;
+    for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
+    return list;
+}
+
 namespace {
 
 // The option lines of the pattern's values, their ranges and defaults from the table.
@@ -231,15 +239,8 @@ GivenOptions collect(const std::vector<std::string>& args) {
     } catch (const CLI::ParseError& e) {
         throw RenderUsageError(e.what());
     }
-    // "--" ends the options; the tool takes no other arguments, so whatever follows it is one.
-    std::vector<std::string> extra = app.remaining();
-    if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
-        extra.erase(end);
-    if (!extra.empty()) {
-        std::string list;
-        for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
+    if (const std::string list = words_left_over(app.remaining()); !list.empty())
         throw RenderUsageError("unknown option or argument: " + list);
-    }
     if (g.help || g.version) return g;
     for (const CLI::Option* flag : {mirror, colour_off, cycle, landscape})
         if (flag->count() > 1) throw RenderUsageError(flag->get_name() + ": given more than once");
@@ -308,30 +309,40 @@ GivenOptions recipe_options(const std::string& path, const RecipeReader& read_re
     return g;
 }
 
+// The message is one line whatever the user typed or the picture holds.
+template <typename Parse>
+auto in_one_line(Parse parse) {
+    try {
+        return parse();
+    } catch (const RenderUsageError& e) {
+        throw RenderUsageError(one_line(e.what()));
+    }
+}
+
+// The options that make or shape an output, in the order the messages name them: the first
+// one given, or none. A recipe and the window program take none of them.
+const char* output_option_given(const GivenOptions& g) {
+    const std::pair<bool, const char*> outputs[] = {
+        {g.png.has_value(), "--png"},     {g.raw.has_value(), "--raw"},
+        {g.gif.has_value(), "--gif"},     {g.frame_every.has_value(), "--frame-every"},
+        {g.tempo.has_value(), "--tempo"}, {g.pdf.has_value(), "--pdf"},
+        {g.paper.has_value(), "--paper"}, {g.scale.has_value(), "--scale"},
+        {g.landscape, "--landscape"},     {g.quiet, "--quiet"}};
+    for (const auto& [given, name] : outputs)
+        if (given) return name;
+    return nullptr;
+}
+
 // Options that draw a pattern and nothing else, checked.
 GivenOptions pattern_words(const std::vector<std::string>& words) {
-    {
-        const GivenOptions g = collect(words);
-        const std::pair<bool, const char*> outside[] = {
-            {g.png.has_value(), "--png"},
-            {g.raw.has_value(), "--raw"},
-            {g.gif.has_value(), "--gif"},
-            {g.frame_every.has_value(), "--frame-every"},
-            {g.tempo.has_value(), "--tempo"},
-            {g.from.has_value(), "--from"},
-            {g.pdf.has_value(), "--pdf"},
-            {g.paper.has_value(), "--paper"},
-            {g.scale.has_value(), "--scale"},
-            {g.landscape, "--landscape"},
-            {g.help, "--help"},
-            {g.version, "--version"},
-            {g.quiet, "--quiet"}};
-        for (const auto& [given, name] : outside)
-            if (given) throw RenderUsageError(std::string(name) + " has no place in a recipe");
-        RenderRequest check;
-        resolve_pattern(g, check);
-        return g;
-    }
+    const GivenOptions g = collect(words);
+    const char* outside = output_option_given(g);
+    if (!outside && g.from) outside = "--from";
+    if (!outside && (g.help || g.version)) outside = g.help ? "--help" : "--version";
+    if (outside) throw RenderUsageError(std::string(outside) + " has no place in a recipe");
+    RenderRequest check;
+    resolve_pattern(g, check);
+    return g;
 }
 
 // The recipe's options under those of the command line. --i and --tile are one choice, and so
@@ -359,11 +370,7 @@ GivenOptions overlay(GivenOptions recipe, const GivenOptions& given) {
 RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeReader& read) {
     GivenOptions g = collect(args);
     RenderRequest r;
-    if (g.help || g.version) {
-        r.help = g.help;
-        r.version = g.version && !g.help;
-        return r;
-    }
+    if (answers_help(g, r)) return r;
     if (g.from) {
         if (g.from->empty()) throw RenderUsageError("--from: needs a file name");
         g = overlay(recipe_options(*g.from, read), g);
@@ -423,28 +430,13 @@ RenderRequest parse_checked(const std::vector<std::string>& args, const RecipeRe
 WindowRequest parse_window_checked(const std::vector<std::string>& args, const RecipeReader& read) {
     GivenOptions g = collect(args);
     WindowRequest w;
-    if (g.help || g.version) {
-        w.help = g.help;
-        w.version = g.version && !g.help;
-        return w;
-    }
-    const std::pair<bool, const char*> outside[] = {{g.png.has_value(), "--png"},
-                                                    {g.raw.has_value(), "--raw"},
-                                                    {g.gif.has_value(), "--gif"},
-                                                    {g.frame_every.has_value(), "--frame-every"},
-                                                    {g.tempo.has_value(), "--tempo"},
-                                                    {g.passes.has_value(), "--passes"},
-                                                    {g.cycle, "--cycle"},
-                                                    {g.pdf.has_value(), "--pdf"},
-                                                    {g.paper.has_value(), "--paper"},
-                                                    {g.landscape, "--landscape"},
-                                                    {g.scale.has_value(), "--scale"},
-                                                    {g.quiet, "--quiet"}};
-    for (const auto& [given, name] : outside)
-        if (given)
-            throw RenderUsageError(std::string(name) +
-                                   ": only mustrina-render takes it; the window runs the pattern "
-                                   "until a key changes it");
+    if (answers_help(g, w)) return w;
+    const char* outside = output_option_given(g);
+    if (!outside && (g.passes || g.cycle)) outside = g.passes ? "--passes" : "--cycle";
+    if (outside)
+        throw RenderUsageError(std::string(outside) +
+                               ": only mustrina-render takes it; the window runs the pattern "
+                               "until a key changes it");
     w.pattern = !args.empty();
     if (g.from) {
         if (g.from->empty()) throw RenderUsageError("--from: needs a file name");
@@ -458,11 +450,7 @@ WindowRequest parse_window_checked(const std::vector<std::string>& args, const R
 
 WindowRequest parse_window_options(const std::vector<std::string>& args,
                                    const RecipeReader& read_recipe) {
-    try {
-        return parse_window_checked(args, read_recipe);
-    } catch (const RenderUsageError& e) {
-        throw RenderUsageError(one_line(e.what()));
-    }
+    return in_one_line([&] { return parse_window_checked(args, read_recipe); });
 }
 
 std::optional<std::string> read_recipe_file(const std::string& path) {
@@ -472,12 +460,7 @@ std::optional<std::string> read_recipe_file(const std::string& path) {
 
 RenderRequest parse_render_options(const std::vector<std::string>& args,
                                    const RecipeReader& read_recipe) {
-    // The message is one line whatever the user typed or the picture holds.
-    try {
-        return parse_checked(args, read_recipe);
-    } catch (const RenderUsageError& e) {
-        throw RenderUsageError(one_line(e.what()));
-    }
+    return in_one_line([&] { return parse_checked(args, read_recipe); });
 }
 
 RenderRequest parse_pattern_options(const std::vector<std::string>& words) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,33 @@ class Program;
 struct RenderUsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The words that a tool's options left over, "--" (which ends the options) taken out, as one
+// text; empty when there are none. The tools take no arguments but options, so any is an error.
+std::string words_left_over(std::vector<std::string> extra);
+
+// A program's command line parsed into `request`; a usage error is said on standard error as
+// "PROGRAM: message (see --help)" (already one line) and gives false, for the exit status 2.
+template <typename Request, typename Parse>
+bool parse_or_say(const char* program, Request& request, Parse parse) {
+    try {
+        request = parse();
+        return true;
+    } catch (const RenderUsageError& e) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", program, e.what());
+        return false;
+    }
+}
+
+// --help and --version answered before anything else is checked (--help wins): true when
+// either was given, with the request saying which.
+template <typename Given, typename Request>
+bool answers_help(const Given& g, Request& r) {
+    if (!g.help && !g.version) return false;
+    r.help = g.help;
+    r.version = g.version && !g.help;
+    return true;
+}
 
 // The pattern to set, and what to do with it.
 struct RenderRequest : PatternSetup {

@@ -78,12 +78,10 @@ void write_outputs(const RenderRequest& r, const Machine& machine, const Program
 int main(int argc, char** argv) {
     remove_outputs_on_signals();
     RenderRequest r;
-    try {
-        r = parse_render_options(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const RenderUsageError& e) {
-        std::cerr << "mustrina-render: " << one_line(e.what()) << " (see --help)\n";
+    if (!parse_or_say("mustrina-render", r, [&] {
+            return parse_render_options(std::vector<std::string>(argv + 1, argv + argc));
+        }))
         return 2;
-    }
     if (r.help) {
         std::fputs(render_usage().c_str(), stdout);
         return 0;

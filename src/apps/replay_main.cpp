@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "apps/render_cli.h"
 #include "engine/program.h"
 #include "host/files/output_file.h"
 #include "host/printers/printer_devices.h"
@@ -172,15 +173,9 @@ int main(int argc, char** argv) {
             std::printf("mustrina-replay %s\n", MUSTRINA_VERSION);
             return 0;
         }
-        std::vector<std::string> extra = app.remaining();
         // "--" ends the options (the script may be named "-x"); it is no argument of its own.
-        if (const auto end = std::find(extra.begin(), extra.end(), "--"); end != extra.end())
-            extra.erase(end);
-        if (!extra.empty()) {
-            std::string list;
-            for (const std::string& word : extra) list += (list.empty() ? "" : " ") + word;
+        if (const std::string list = words_left_over(app.remaining()); !list.empty())
             throw std::invalid_argument("unknown option or argument: " + list);
-        }
         if (script_path.empty()) throw std::invalid_argument("no SCRIPT given");
         tod = parse_time_of_day(time_text);
         for (const std::string& f : fault_texts) faults.push_back(parse_printer_fault(f));
