@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds MUSTRINA and starts it in a window. Extra arguments go to the program (--help).
 set -euo pipefail
 cd "$(dirname "$0")"

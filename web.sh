@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds MUSTRINA's web edition into build-web/site/ and serves it at http://127.0.0.1:8640/
 # (--port N: at port N) until Ctrl+C. --build only builds.
 set -euo pipefail

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stamp of the animation loop against the plainest loop that does the same amount of work,
 // and the two fills that build the ball sprite.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The build-up as an animated GIF: the README's pattern rendered as mustrina-render --gif renders
 // it (the tool's own record_build_up), a frame after every K passes (K the tool's default, or
 // given), at the default tempo, with the file's size and frame count as counters. The same

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless program's own cost per pass at tempo 2, beyond its delay (on the headless host
 // the delay only moves the virtual clock), with and without the mirror.
 #include <benchmark/benchmark.h>

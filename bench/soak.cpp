@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The soak run: ten million passes of the whole program on the headless host with keys of every
 // kind mixed in (panels, dialogs, printing, switches, tempo), printing the resident memory after
 // every million passes. Peak memory must stay flat from the first million to the last.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Set MUSTRINA_ROOT to the project folder before including this.
 # One library a layer, linked one way: apps -> runners -> program (engine, panels, extras) ->
 # platform <- hosts. Each library sees only the source folders of its own layer and those below

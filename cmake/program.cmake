@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The platform and the program above it: what every host runs, the same in every build. Needs
 # MUSTRINA_ROOT, cmake/layers.cmake, the code-page-437 library and MUSTRINA_FONT_DATA (the source
 # that the font converter made).

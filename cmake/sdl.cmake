@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The real window: the SDL2 host, the program `mustrina` and its end-to-end test.
 find_package(SDL2 REQUIRED)
 

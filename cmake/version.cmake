@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The version has one home, the first line of debian/changelog ("mustrina (0.1.0) ..."), so that
 # the package, every program's --version and the manual pages always agree. The package is
 # native: no Debian revision, and the version must be plain numbers for project(). Included

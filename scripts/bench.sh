@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The benchmarks, side by side in one run: Google Benchmark for the stamp, the fills, the pass
 # and the GIF encoder, and whole-process timings (hyperfine) and peak memory (GNU time) of the tools.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Formats the C++ sources with the project's .clang-format; --check only says which files differ
 # and fails if any does.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default 60) from its
 # checked-in seed corpus. A finding leaves its input in build-fuzz/findings/ and fails.
 set -euo pipefail

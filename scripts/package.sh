@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian source and binary packages the Debian way (dpkg-buildpackage -us -uc) from a
 # clean copy of what is committed, checks that the programs print the package's version, and runs
 # lintian on the .changes, the .dsc and the .deb, failing on any error or warning. The .dsc, the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Makes sure the Debian packages that a job needs are installed. As root it installs what is
 # missing with apt-get; otherwise it prints the exact command to run and stops.
 # Usage: scripts/packages.sh build|test|bench|fuzz|format|licence|package|web|webtest

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # cmake --install into a temporary DESTDIR gives exactly the programs, the manual pages, the
 # desktop entry, the software centres' entry and the icon in the theme's sizes; every page renders
 # without a warning in the C and the UTF-8 locale and passes mandoc's lint, the desktop entry and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Animated GIFs read back with giflib: the palette, the loop, the frames' rectangles, their
 // delays in hundredths of a second against the exact times given, and the pictures a player shows.
 #include <gif_lib.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every output of the tools as the file system sees it: links at the name (compared with what a
 // shell's redirection through the same link does), a folder watcher that must never see a file
 // before it is whole, signals in the middle of the work, pipes, and long runs.

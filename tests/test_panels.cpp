@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help, tips and info panels: what they draw, that the help and info panels put back every
 // pixel, the cursor and text colour 7, that frame colours follow the time of day, and how the keys
 // F1, I and T open them in a running program.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The parameter dialog in whole-program runs: what key sequences make of the seven values and the
 // tile text, with the beeps they give; what the three dialog rows show (labels, echoes, the
 // corrections in colour 5, the marker); and the patterns that the entered values lead to.

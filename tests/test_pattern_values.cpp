@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one table of the pattern's values against the three doors that take them: the dialog
 // clamps to each range, the render tool's options and the web address refuse what lies outside
 // it; and every value the dialog can make is written by the address and the recipe so that it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Printouts as PDF pages: what the print head does with the bytes, and the value list as it comes
 // back out of the PDF through pdftotext, line by line, with its line-drawing characters and
 // umlauts.

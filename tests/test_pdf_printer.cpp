@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PDF printers: each printout a one-page PDF, as a numbered file in a folder or on a
 // program's standard input, with the printer question and its retry when delivery fails.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures' recipes: the tile text's quoting for every byte, the recipe's words as a shell reads
 // them, text chunks of a PNG read back wherever they stand, and the recipes of program sessions
 // drawing their work area again, however the pattern was reached.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Print Screen's pictures without a window: numbered names that never overwrite a file, and a
 // message that says where the picture went or why it could not be saved.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SDL key events to PC key strings, as a PC keyboard gives them. No window is opened.
 #include <gtest/gtest.h>
 

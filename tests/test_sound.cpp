@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tone generator on a virtual clock: lengths in periods, frequency limits, the music notation
 // and its settings, and the foreground, background and beep waiting rules.
 #include <gtest/gtest.h>

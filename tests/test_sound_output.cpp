@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window's sound is made of, without SDL: the band-limited square wave, the pacing of
 // the tempo delay and the sound clock that runs ahead of the audio stream.
 #include <gtest/gtest.h>

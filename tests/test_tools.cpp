@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command-line tools as a user runs them: options, messages, exit statuses and files.
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web edition's plain C++ parts, without a browser: the page's key events as PC key strings
 // (the same codes as the window's keyboard gives) and the pattern in the page's address.
 #include <gtest/gtest.h>

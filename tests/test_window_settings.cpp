@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window program's settings from the environment and the pictures folder, without SDL.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

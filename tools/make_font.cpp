@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time converter: picks Unifont's glyphs for the 256 code-page-437 bytes and writes them
 // as a C++ table of 8 x 16 bitmaps, so that the program reads no font file when it runs.
 // Usage: make_font unifont.hex font_data.cpp

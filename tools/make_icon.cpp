@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time tool: cuts the program's icon from a rendered screen (raw colour indices), a square
 // of the pattern taking every STEP-th pixel, as an indexed PNG with the screen palette and, when
 // asked, as C++ data for the window program to carry in itself; and the same icon at other

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the C++ host and the web edition's main ask of the page. Each call goes to the page
 // object of page.js (Module.page), which owns the canvas, the audio output and the address.
 mergeInto(LibraryManager.library, {

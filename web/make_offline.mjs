@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time step, after every other file of the site is written: node make_offline.mjs SITE.
 // Writes SITE/sw.js, the service worker that precaches the site (workbox-build: each file with a
 // revision of its contents, so that a new build replaces exactly the files that changed), then

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Writes the printout's web font: Unifont's OpenType font cut down to the characters that code
 # page 437 prints (blank to byte 255), as WOFF2, so that a page saved as PDF keeps its text.
 # Usage: make_print_font.py UNIFONT.otf OUTPUT.woff2

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page as an installed app that works offline (compiled into mustrina.js with page.js): the
 // service worker made at build time (make_offline.mjs) keeps a copy of every file of the site and
 // answers from it. A new build's worker takes over as soon as it has the new files; a page that

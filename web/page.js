@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the program (compiled into mustrina.js ahead of Emscripten's runtime): the
 // canvas scaled to the page, the keyboard with its focus rule, the on-screen keys and the tap,
 // the audio output that plays the host's stream on the audio clock, the waits, the printout,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A small static server for the site, on the loopback address only: node serve.mjs DIR PORT.
 // Serves the files of DIR with their types (the .wasm as application/wasm, which the browser
 // needs to compile it while it loads) and nothing outside DIR; a file's precompressed copy

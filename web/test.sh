@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web edition's tests: builds the site and the native tools it is compared with, installs
 # puppeteer-core from npm (without a browser of its own: Debian's chromium is used), and runs
 # the browser tests with node's test runner. As root it installs the packages it needs.

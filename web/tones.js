@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio worklet of the page (page.js): plays the host's stream sample k at audio frame
 // base + k, dropping the samples that come too late. A file of its own, since the site's
 // security policy lets scripts come from the site's files only.

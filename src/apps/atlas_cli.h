@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options of mustrina-atlas: the cells of an atlas (one or two values varied over the fixed
 // options of mustrina-render, or a list of recipes), its outputs, and the recipe of a contact
 // sheet, which is the atlas's own options that make the sheet again.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mustrina-atlas: many patterns side by side, each drawn exactly as mustrina-render draws it, on
 // every processor; as a contact sheet that carries the options that make it again, or as a web
 // page of thumbnails that open the full pictures and the web edition.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The atlas as a static web page: the cells as thumbnails in a grid, each opening its full
 // picture, with its title, values and recipe, and a link into the web edition.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pictures of an atlas: a work area reduced to a cell, the contact sheet that holds the
 // cells in a grid with their labels under them in the program's own font, and PNG files of
 // either made in memory.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mustrina: the program itself, in a window, with keyboard and sound; started, if asked, with a
 // pattern given as mustrina-render takes it.
 #include <cstdio>

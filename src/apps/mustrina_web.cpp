@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mustrina in a web page: the program on the browser host, started with the pattern that the
 // page's address carries once the intro is left; the address follows the values as they change.
 // The page reads the state, the screen and the sound log through the functions below.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "apps/render_cli.h"
 
 #include <CLI/CLI.hpp>

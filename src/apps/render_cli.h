@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options of mustrina-render: parsed and checked in one place, for the program and for the
 // fuzzer that feeds it arbitrary command lines; with --from, the options of a picture's recipe
 // under those given.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mustrina-render: renders a pattern exactly as the program shows it, without a window; as a
 // picture that carries its recipe (also enlarged for print), raw colour indices, its growth as an
 // animated GIF, or a poster as a PDF page.

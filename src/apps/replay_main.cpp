@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // mustrina-replay: runs the whole program on the headless host from a key script.
 #include <CLI/CLI.hpp>
 #include <algorithm>

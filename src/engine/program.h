@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The running program: start-up, the two re-entry points (redraw of the work area and the top of
 // the animation loop), the key commands, the sound effects and the error handler's continuations,
 // driven by one loop without nesting, on any host.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one record of program state for the whole run: the seven pattern values, the tile text,
 // the remembered colours, the four switches, the tempo, the ball's position and directions, and
 // the two image stores (the ball sprite and the hidden menu strip).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The error handler's panel: the failure's number and what it means, an alarm, and for a printer
 // that is not ready the question whether to try again. What the panel covers it puts back.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The welcome page shown once at start-up: the text page, the tiled background, the column of
 // colour swatches and the endless rosette animation that waits for the key to go on.
 #pragma once

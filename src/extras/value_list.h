@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The value list: one printed page with a blank ruled form on which the user writes down the
 // values of the patterns worth keeping. Every printout is the same page.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Waiting for a device outside the program in real time: the plain form of the host's
 // wait_for_device, for hosts that have nothing to do meanwhile.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tempo delay on a real clock. Each pass is due one delay after the previous one was due,
 // plus the time the pass itself worked (a click sweep lengthens its pass, as on the PC), so a
 // late wake-up is made up by the next pass and short delays keep their average rate. Keeps the

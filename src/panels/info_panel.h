@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The info panel of key I: where to send questions and requests, a heading and the three contact
 // lines of the settings, in a framed panel over the work area. Waits for one key, then puts back
 // every pixel it covered, the text cursor and text colour 7.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three-row dialog below the work area in which the user types new values for the seven
 // numbers of a pattern: X, Y, H, Farbe I (a colour or a tile text), Farbe A, Ballgr. and Segment.
 // Out-of-range numbers are clamped with a beep and shown corrected; nothing is kept between calls.

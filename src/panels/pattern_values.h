@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The seven numbers of a pattern and the tile text, and the one table of what each may be: its
 // name outside the program, its label in the dialog and the range a newly entered value is held
 // to; the start values are PatternValues' own, and the tempo's limits and start stand beside them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "panels/tips_panel.h"
 
 #include "panels/bevelled_frame.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A pattern given from outside the program (the render tool's options, the web page's address),
 // started as if the user had typed it into the dialog once start-up was over; and the passes
 // that then run with no key pressed.

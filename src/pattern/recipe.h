@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The recipe of a picture of the screen: the mustrina-render options that draw the pattern in its
 // work area again, kept in every PNG the programs write (a text chunk `MUSTRINA`, beside a
 // `Software` and a `Description` chunk) and in their GIFs (a comment "MUSTRINA ..."), and the

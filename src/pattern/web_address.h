@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pattern in a web page's address: "x=9&y=9&h=14&i=1&a=11&b=22&s=18" (or "tile=" with a text
 // instead of "i="; "mirror=1"; "colour=0" for the colour switch off), read value by value and
 // written from the program's state, so that a copied address shares the pattern.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's unit of time. One tick of the host clock is 1/291,300,000 s, chosen so that the
 // period of the 582.6 Hz sound clock (500,000 ticks) and the 10 us tempo step (2,913 ticks) are
 // both whole numbers: virtual time never drifts, however long a run is.

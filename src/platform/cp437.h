@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437: the character set of everything the program shows, prints, plays and draws.
 // The table maps each byte to the character its glyph shows (bytes 1..31 and 127 are the PC's
 // symbols: 1 is the face, 20 the pilcrow, 127 the house); 0 and 255 show as blanks.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pixel operations on the screen: lines, boxes, circles, region fills with a colour or a tile,
 // points, saved screen rectangles put back by Pset or Xor, and turtle drawing from the graphics
 // cursor, which carries a fraction of 1/256 pixel on each axis.

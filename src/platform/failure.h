@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Run-time failures of platform operations. A failing operation throws a Failure carrying its
 // number; the program's one error handler decides what happens next. Nothing returns error codes.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the program asks of the machine it runs on: a clock, waiting, keys in, frames out, sound
 // out. The platform rules never touch a real clock or device; a host provides them. The headless
 // host runs on a virtual clock with scripted keys; the SDL host on a window and a real clock.

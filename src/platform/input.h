@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard as the program sees it: key strings (one character byte, or byte 0 and a scan
 // code), the type-ahead queue that the host fills, the two ways of reading it, the timed pause,
 // the time of day and the 24-bit pseudo-random generator.

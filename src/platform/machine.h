@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC that the program runs on, as one object: screen, drawing, keyboard, clock, random
 // numbers, tone generator and printer channel, all on top of one host.
 #pragma once

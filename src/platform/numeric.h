@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Numbers of the program are single-precision values holding whole numbers; they become integers
 // only where a pixel, colour, count or frequency is needed, rounded to nearest with halves to even.
 // Also the one exact decimal text of a value, for everything the programs write for other programs.

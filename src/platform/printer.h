@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The printer channel: bytes to a line printer, unchanged, with the channel's column count and
 // its 80-column width rule. Where the bytes go is a PrinterDevice that the host provides; a byte
 // that the device cannot take fails with the number of its cause (24, 25, 27, 57 or 68).

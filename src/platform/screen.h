@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The 640 x 480 screen of 16 colour indices, the 30 x 80 grid of 8 x 16 text cells laid over it,
 // and the text operations: cursor, colour, glyphs, the item rule, the control bytes, the scrolling
 // window of rows 1..29 (row 30 never scrolls) and the text forms of numbers.

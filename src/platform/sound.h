@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one-voice tone generator: a queue of parts (a frequency or silence for a number of periods
 // of the 582.6 Hz sound clock), the music notation with its settings kept from tune to tune, the
 // foreground and background waiting rules, and the warning beep. All timing is on the host clock.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The growth of a pattern as an animated GIF, as mustrina-render writes it: the passes run with
 // no key pressed, a frame after the first pass, then every K passes and after the last one, each
 // pass lasting the tempo delay, the last frame held a while.

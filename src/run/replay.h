@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole program run on the headless host, driven by a key script: the engine of
 // mustrina-replay, and of the whole-program tests.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Key scripts for the headless program: one command per line (wait, key, type, shot, state,
 // record, stop, end), parsed completely before anything runs, with PC key names turned into key
 // strings.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A window recording into a folder on a 64 KiB tmpfs: the disk fills, the recording stops with
 # its reason in the title and on standard error, leaves no file, and the program runs on.
 # Needs to mount a tmpfs (root, or a namespace that allows it); exit status 77 (skipped) where

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The window program's figures, measured under Xvfb at the default settings: passes per second at
 # several tempos against the tempo delay's own rate (100,000 / tempo), CPU use at the default
 # tempo, in the intro and while the pause waits for a key, and peak memory. Run on demand; it

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Judges a recording of the rise-and-fall sweeps of unknown keys: 13 tones from 800 Hz up to
 # 2000 Hz, then 20 from 2000 Hz down to 100 Hz, each 6 periods of the 582.6 Hz sound clock
 # (10.3 ms), with nothing between them. Sweeps are told apart by 150 ms without sound.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The sound on a busy machine: under Xvfb, the real `mustrina` plays the rise-and-fall sweep of
 # an unknown key SWEEPS times while BUSY processes keep processors busy (default: half of them),
 # with SDL's disk audio driver; then every sweep is judged from the written samples (no silence

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The real window as a person uses it: Xvfb, the real `mustrina`, keys sent with xdotool. The
 # pattern frozen by P is cut from the root window and compared pixel by pixel with what
 # mustrina-render draws for the same number of passes, and again after Alt+Enter back and forth;

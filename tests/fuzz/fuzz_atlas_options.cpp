@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary command lines for mustrina-atlas: every one is either an atlas of at most 4096 cells,
 // each a pattern within the ranges, or a one-line usage error.
 #include <cstddef>

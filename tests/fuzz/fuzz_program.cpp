@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary key sequences, with arbitrary waits between them, to the whole program on the
 // headless host, printing to a printer in memory that fails now and then. After every key what
 // must always hold is checked; shots and states are taken and long waits made in between. The

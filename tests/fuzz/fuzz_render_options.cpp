@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary command lines for mustrina-render: every one is either a valid request within the
 // ranges or a one-line usage error.
 #include <cstddef>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Arbitrary text as a key script. The parser either accepts it, and then the script also runs
 // on the whole program (printing to a printer in memory), every shot, state and recording begun
 // before the run's end is written and none after it; or it names a line of the text, in a

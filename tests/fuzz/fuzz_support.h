@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the whole-program fuzzers share: a printer in memory that takes every byte, a folder of
 // their own for shots and states, and a budget of busy virtual time, so that a wait of any
 // length is cheap while the program only waits for a key, and bounded while it runs.

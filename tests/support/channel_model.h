@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What goes out for the value list's lines from `from` on, given the bytes that went out before:
 // the page's rule for a line sent again, modelled for the tests. A line that starts while the
 // printer is inside a line (a retry after a byte in the middle, a printout after a page given

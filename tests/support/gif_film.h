@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Animated GIFs read back with giflib for the tests: the header, the palette, the endless loop,
 // and each frame's rectangle, delay and the whole picture a player shows once it is drawn (its
 // transparent pixels leaving what was there).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-program runs for the tests: the program on the headless host, with its tones recorded
 // and probes that look at the screen and the state at given moments of virtual time.
 #pragma once

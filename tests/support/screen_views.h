@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Looking at a screen in the tests: the whole picture, a rectangle of it, the colour of a text
 // cell, how many pixels two pictures differ in, and the error panel's printer question.
 #pragma once

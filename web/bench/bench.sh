@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 MUSTRINA developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web edition's figures for the README (see figures.mjs). SPAN=seconds per tempo (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The web edition's figures, measured in Debian's headless chromium side by side with the native
 // programs: passes per second at tempos 5555, 100 and 2 against the tempo's own rate, from a key
 // to the frame that shows its effect at the same tempos, from a change of the page's controls to

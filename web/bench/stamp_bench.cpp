@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pure stamping speed: one full cycle of X 1 Y 1 (201,110 passes) with no delay, as
 // mustrina-render --cycle runs it, timed around the passes alone. Built natively and for the
 // browser from this one file, so the two figures compare the same work; the screen's checksum

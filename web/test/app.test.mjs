@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page as an app: the server sends each file's compressed copy as the request's
 // Accept-Encoding allows, with its security headers, and says in one line when its port is taken;
 // Chromium finds the app installable; after one visit the page works with the network gone; a

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pattern's controls beside the screen: values set through the named inputs give the state
 // and the screen of mustrina-render with the same values; Back returns to the pattern before;
 // "random" gives an address that draws its pattern again after a reload; values out of range are

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's keyboard against mustrina-replay: a dialog typed in the browser leaves the same
 // state as the same keys replayed, key D prints the same bytes (and opens the print view), the
 // browser keeps its own keys while the screen lacks the focus, and Escape ends the program with

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the page makes besides the screen: a recording of the screen and its sound as a WebM with
 // one video and one audio stream, as long as it was recorded, and key D's value list as a page
 // whose PDF keeps its text, umlauts and line-drawing characters included.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page with a pattern in its address shows exactly what mustrina-render draws for the same
 // values and passes, writes the values back into the address, ignores bad values one by one,
 // and saves the screen as a PNG of the same colours.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page as the common checkers see it: axe-core finds no accessibility violation, html-validate
 // no error in the built page, and Lighthouse (its default mobile settings: a phone's screen, a
 // slow network and a slow processor, simulated) scores at least 95 in Performance,

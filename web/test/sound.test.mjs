@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound of a short session in the browser against mustrina-replay of the same keys: the
 // tempo-limit tunes, the sweep of an unknown key and the clicks at the walls, part by part.
 import { after, before, test } from 'node:test';

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the browser tests share: the site served on a free loopback port, Debian's chromium
 // (headless, through puppeteer-core), a page that records every console error, keys typed as a
 // person types them, and the native tools (mustrina-render, mustrina-replay) run on the same

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A phone: at a 390 x 844 touch screen the page shows the screen across the page's width with
 // the program's keys below it; a tap leaves the intro and shows the address's pattern, exactly
 // as mustrina-render draws it; the on-screen keys and the device keyboard drive the help panel

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Animated GIFs of the screen: frames of colour indices with the times they appear, streamed to
 // an OutputFile (files/output_file.h) that is put in place when the animation is finished. One
 // global palette (the screen's 16 colours); each frame stores only the rectangle that changed,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen images as files: an indexed PNG with the 16-colour palette and text chunks of its own,
 // or the raw colour indices (307,200 bytes, row by row); and a PNG's text read back. Every file
 // goes out through OutputFile (files/output_file.h): whole under its name, or not at all.

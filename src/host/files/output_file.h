@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every file that the programs write goes out through OutputFile: written whole under a hidden
 // temporary name in the target's folder and renamed into place, so that a file under a name the
 // program gives is only ever seen whole; numbered names claimed without a race; links, devices,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A printout as a PDF for today's printers: the bytes a line printer would receive (code page 437)
 // laid out as the printer would put them on paper, 80 columns by 66 lines a page, and set on A4
 // portrait pages in GNU Unifont, so that the PDF's text is the printout's text. And a poster: a

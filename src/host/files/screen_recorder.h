@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A recording of the screen as an animated GIF, for any host: a frame at each moment the host
 // presents the screen, at most 50 a second. A present that comes sooner after the last frame is
 // held back until the gap has passed; the host presents again then if the screen still shows it,

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Print Screen's pictures: the screen as the next free mustrina-NNN.png in a folder, which only
 // ever appears whole and never takes the place of a file, ours or another's (files/output_file.h
 // claims the name). No SDL here.

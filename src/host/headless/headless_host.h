@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host without a display: a virtual clock that only waits move, keys typed at scripted
 // times, the screen kept for shots, and the tone generator's parts handed to a listener.
 // Waiting never takes real time, so a run of hours of virtual time takes moments.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC keyboard's rules, the same for every host: which key codes a key gives with Shift, Ctrl
 // and Alt, the keypad's digits and cursor keys, and a character code composed with Alt on the
 // keypad. A host names each key by its place on the keyboard (the W3C's key code names: "KeyA",

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a PC keyboard's BIOS delivers: the named keys with their Shift, Ctrl and Alt variants, the
 // keypad, and the scan codes of the letter and digit keys. Key scripts and the window's keyboard
 // both read these tables, so a key typed and the same key scripted give the same bytes.

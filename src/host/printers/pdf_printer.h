@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Printouts for today's printers: each printout set as one PDF (pdf_page.h) and delivered when it
 // is complete, as a numbered page file in a folder ("pdf:FOLDER") or on the standard input of a
 // program ("pdf-command:PROGRAM ARG...", such as lp), with the printer's failure numbers.

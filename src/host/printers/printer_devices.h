@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The printers that send the bytes as they are: a printer device (the parallel port by
 // default), a file appended to, a program started for each printout (a spooler); each failure
 // carries the number of its cause. Also a fault injector. The forms of the setting that choose

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The forms of the printer setting in one table: each form's prefix, how it is made and how the
 // help texts describe it, for the window program (MUSTRINA_PRINTER) and the replay tool
 // (--printer); and the setting itself, read through a getter as the window's settings are.

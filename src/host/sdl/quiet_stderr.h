@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Standard error silenced for a scope: audio and video back ends report a missing device there
 // in their own words, and the program says it once, in its own. No SDL here.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real machine's time for a host: the monotonic clock in host ticks and sleeping until a
 // moment of it, the local time of day, and SIGINT, SIGTERM and SIGHUP caught as a request to end.
 // No SDL here.

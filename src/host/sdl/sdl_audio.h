@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio device (SDL2): the tone generator's parts rendered as a band-limited square wave
 // into a 48 kHz stream, and the sound clock that the program's waits follow, which runs a device
 // buffer and a reserve ahead of the samples handed over. Without a device it stays closed and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host with a real window, keyboard, clock and audio device (SDL2). It waits on the real
 // clock, paces the tempo delay on a running schedule, turns SDL's events into PC keys and window
 // changes, and hands the screen to the video and the tone parts to the audio device. Keeps the

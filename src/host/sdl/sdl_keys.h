@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window's keyboard as a PC keyboard: SDL key and text events become key strings. Extended
 // and control keys come from the key-down's scan code, printable characters from the text event
 // that follows it (converted to code page 437), never both. The PC keyboard's rules are

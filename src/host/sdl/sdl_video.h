@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window (SDL2): opened at the largest whole scale that fits the desktop, with the build's
 // icon; the screen presented letterboxed, only the rows that changed; full screen on and off;
 // messages in the title for a few seconds. Keeps the window, its renderer and what it shows.

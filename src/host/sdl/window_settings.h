@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window program's settings, read from the environment: scale, fullscreen at start, volume,
 // the screenshot folder (and the desktop's pictures folder) and the state file for debugging. A
 // value that is not valid gives one message and the default; nothing here touches SDL.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tone generator's clock for a host whose audio device plays a stream of samples: it runs a
 // lead ahead of the stream, so that every part is queued well before the device needs it, and a
 // wake-up that comes late on a busy machine is taken from that lead instead of leaving a gap in

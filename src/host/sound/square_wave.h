@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tone generator's voice as audio samples: a square wave whose steps are band-limited (each
 // edge is a windowed-sinc step placed at its exact fractional time, so high tones do not alias),
 // with short linear ramps where sound starts and stops so that notes do not click. Keeps the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tone generator's parts as a stream of samples, for every host that plays them: each part
 // queued as a span of the band-limited square wave at the pitch the PC really plays, a stop that
 // cuts what is queued, and the stream's position on the host clock. Keeps the wave and the spans;

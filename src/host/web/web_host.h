@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host in a web page: the browser's clock, waits that give the page back its thread, keys
 // from the page's keyboard events, frames drawn by the page at its next animation frame, the tone
 // generator's parts rendered into a stream that the page's audio output plays on the audio clock,

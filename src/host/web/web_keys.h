@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 MUSTRINA developers
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser's keyboard as a PC keyboard: a key-down's `code` (the key's place) and `key` (what
 // it means in the current layout) become key strings. Extended and control keys come from the
 // place, printable characters from the meaning (converted to code page 437). The PC keyboard's
