@@ -53,7 +53,9 @@ is_covered() {
 style_of() {
   local f=$1
   case "$f" in
-    *.cpp | *.h | *.hpp | *.c | *.js | *.mjs | *.cjs | *.css) echo "line //" ;;
+    *.cpp | *.h | *.hpp | *.c | *.js | *.mjs | *.cjs) echo "line //" ;;
+    # CSS knows only the block comment: a "//" line would swallow the first rule.
+    *.css) echo "block /* */" ;;
     *.sh | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.awk | *.py | *.supp | *.toml | *.yml | \
       *.yaml | *.desktop | .gitignore | */.gitignore | .clang-format | .ci/run | debian/rules | \
       debian/control | debian/*.lintian-overrides | debian/source/lintian-overrides | \
@@ -76,7 +78,7 @@ add_header() {
     header="$prefix $copyright"$'\n'"$prefix $licence"
   else
     open=$prefix
-    header="$open $copyright -->"$'\n'"$open $licence $close"
+    header="$open $copyright $close"$'\n'"$open $licence $close"
   fi
   first=$(head -n 1 "$f")
   tmp=$(mktemp "$f.XXXXXX")
