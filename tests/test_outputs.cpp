@@ -331,11 +331,13 @@ TEST_F(Outputs, StandardOutputAndInputByTheNameDash) {
     EXPECT_EQ(slurp(dir / "via-link.raw"), slurp(dir / "plain.raw"));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
     // As a user who cannot write in /dev, where the link /dev/stdout stands.
-    if (::geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0) {
-        fs::permissions(dir, fs::perms::all);
-        r = shell(
-            "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "
-            "'\"$BIN/mustrina-render\" --raw /dev/stdout > by-nobody.raw'");
+    // (Only where that user can reach the build: a root of 0700, as a fresh chroot may have,
+    // keeps it out.)
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c ";
+    fs::permissions(dir, fs::perms::all);
+    if (::geteuid() == 0 && std::system("command -v setpriv >/dev/null") == 0 &&
+        shell(as_nobody + "'test -x \"$BIN/mustrina-render\" && test -w .'").status == 0) {
+        r = shell(as_nobody + "'\"$BIN/mustrina-render\" --raw /dev/stdout > by-nobody.raw'");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(slurp(dir / "by-nobody.raw"), slurp(dir / "plain.raw"));
     }
