@@ -37,15 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t tile = r.values.tile_text.size();
         ok = ok &&
              (tile == 0 || (tile >= mustrina::kTileTextMin && tile <= mustrina::kTileTextMax)) &&
-             !(r.png.empty() && r.raw.empty() && r.gif.empty()) &&
+             !(r.png.empty() && r.raw.empty() && r.gif.empty() && r.pdf.empty()) &&
              (r.png.empty() || r.raw.empty()) && !(r.cycle && r.passes) &&
-             (!r.passes || *r.passes >= 0) && r.tempo >= mustrina::kTempoMin &&
-             r.tempo <= mustrina::kTempoMax && (!r.frame_every || *r.frame_every >= 1);
+             (!r.passes || *r.passes >= 0) && (r.scale == 0 || (r.scale >= 1 && r.scale <= 16)) &&
+             r.tempo >= mustrina::kTempoMin && r.tempo <= mustrina::kTempoMax &&
+             (!r.frame_every || *r.frame_every >= 1);
         if (!ok) __builtin_trap();
         // The outputs' names, as the writer takes them, in the fuzzer's folder; and one cut
         // short by a signal.
         mustrina::write_output((mustrina::fuzz::output_dir() / "request.txt").string(),
-                               r.png + '\n' + r.raw + '\n' + r.gif + '\n');
+                               r.png + '\n' + r.raw + '\n' + r.gif + '\n' + r.pdf + '\n');
         mustrina::fuzz::interrupt_an_output("cut.gif", r.gif);
     } catch (const mustrina::RenderUsageError& e) {
         const std::string what = e.what();
