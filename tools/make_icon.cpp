@@ -43,14 +43,16 @@ int main(int argc, char** argv) {
     // The other sizes come last: --also N:FILE.png ...
     std::vector<std::pair<int, std::string>> also;
     while (argc > 3 && std::string(argv[argc - 2]) == "--also") {
-        const std::string spec = argv[argc - 1];
-        const std::size_t colon = spec.find(':');
-        const int n = colon == std::string::npos ? 0 : std::atoi(spec.substr(0, colon).c_str());
+        const std::string size_file = argv[argc - 1];
+        const std::size_t colon = size_file.find(':');
+        const int n =
+            colon == std::string::npos ? 0 : std::atoi(size_file.substr(0, colon).c_str());
         if (n <= 0 || n > 1024) {
-            std::fprintf(stderr, "make_icon: --also wants SIZE:FILE.png, not %s\n", spec.c_str());
+            std::fprintf(stderr, "make_icon: --also wants SIZE:FILE.png, not %s\n",
+                         size_file.c_str());
             return 2;
         }
-        also.emplace_back(n, spec.substr(colon + 1));
+        also.emplace_back(n, size_file.substr(colon + 1));
         argc -= 2;
     }
     if ((argc != 7 && argc != 8) || scale <= 0) {

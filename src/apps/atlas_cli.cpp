@@ -135,7 +135,7 @@ long whole(const std::string& option, const std::string& text, long lo, long hi)
 }
 
 struct Axis {
-    std::string spec;  // as given, for messages and the recipe
+    std::string given;  // as given, for messages and the recipe
     std::string name;
     std::vector<std::string> values;
 };
@@ -149,17 +149,17 @@ std::vector<std::string> value_words(const std::string& name, const std::string&
     return {"--" + name, value};
 }
 
-Axis read_axis(const std::string& spec) {
-    const std::string where = "--vary " + spec;
-    Axis axis{spec, spec.substr(0, spec.find('=')), {}};
-    if (spec.find('=') == std::string::npos)
+Axis read_axis(const std::string& given) {
+    const std::string where = "--vary " + given;
+    Axis axis{given, given.substr(0, given.find('=')), {}};
+    if (given.find('=') == std::string::npos)
         fail(where + ": give NAME=FIRST..LAST[..STEP] or NAME=V1,V2,...");
     static const std::vector<std::string> names = {"x", "y",      "h",      "i",      "a",   "b",
                                                    "s", "passes", "mirror", "colour", "tile"};
     if (std::find(names.begin(), names.end(), axis.name) == names.end())
         fail(where + ": no value '" + axis.name +
              "'; it varies x, y, h, i, a, b, s, passes, mirror, colour or tile");
-    const std::string values = spec.substr(spec.find('=') + 1);
+    const std::string values = given.substr(given.find('=') + 1);
     const std::size_t dots = values.find("..");
     if (dots != std::string::npos && axis.name != "tile") {
         const std::size_t dots2 = values.find("..", dots + 2);
@@ -302,9 +302,9 @@ std::string read_whole_file(const std::string& path) {
 void vary_cells(const Given& g, AtlasRequest& r, std::vector<std::string>& recipe) {
     if (g.vary.size() > 2) fail("--vary: at most twice");
     std::vector<Axis> axes;
-    for (const std::string& spec : g.vary) axes.push_back(read_axis(spec));
+    for (const std::string& given : g.vary) axes.push_back(read_axis(given));
     if (axes.size() == 2 && axes[0].name == axes[1].name)
-        fail("--vary " + axes[1].spec + ": " + axes[1].name + " is varied twice");
+        fail("--vary " + axes[1].given + ": " + axes[1].name + " is varied twice");
     try {
         parse_pattern_options(g.pattern);
     } catch (const RenderUsageError& e) {
@@ -314,7 +314,7 @@ void vary_cells(const Given& g, AtlasRequest& r, std::vector<std::string>& recip
         const std::string option = axis.name == "colour" ? "--colour-off" : "--" + axis.name;
         for (const std::string& w : g.pattern)
             if (w == option || w.rfind(option + "=", 0) == 0)
-                fail("--vary " + axis.spec + ": " + option + " is given as well");
+                fail("--vary " + axis.given + ": " + option + " is given as well");
     }
     const std::size_t across = axes[0].values.size();
     const std::size_t down = axes.size() == 2 ? axes[1].values.size() : 1;
@@ -335,14 +335,14 @@ void vary_cells(const Given& g, AtlasRequest& r, std::vector<std::string>& recip
             try {
                 cell.pattern = parse_pattern_options(words);
             } catch (const RenderUsageError& e) {
-                fail("--vary " + axes[0].spec + ": " + e.what());
+                fail("--vary " + axes[0].given + ": " + e.what());
             }
             cell.label = pattern_label(cell.pattern, names);
             r.cells.push_back(std::move(cell));
         }
     }
     if (axes.size() == 2) r.columns = static_cast<int>(across);
-    for (const Axis& axis : axes) recipe.insert(recipe.end(), {"--vary", axis.spec});
+    for (const Axis& axis : axes) recipe.insert(recipe.end(), {"--vary", axis.given});
     recipe.insert(recipe.end(), g.pattern.begin(), g.pattern.end());
 }
 

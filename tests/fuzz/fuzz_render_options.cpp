@@ -13,14 +13,7 @@
 #include "host/files/output_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Arguments separated by NUL bytes.
-    std::vector<std::string> args(1);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            args.emplace_back();
-        else
-            args.back() += static_cast<char>(data[i]);
-    }
+    const std::vector<std::string> args = mustrina::fuzz::arguments_of(data, size);
     // The recipe of --from is its file name: the recipe reader gets arbitrary text too.
     const auto recipe = [](const std::string& path) -> std::optional<std::string> {
         if (path == "none") return std::nullopt;

@@ -13,12 +13,25 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/files/output_file.h"
 #include "platform/printer.h"
 #include "run/replay.h"
 
 namespace mustrina::fuzz {
+
+// A command line from fuzzer bytes: the arguments separated by NUL bytes.
+inline std::vector<std::string> arguments_of(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            args.emplace_back();
+        else
+            args.back() += static_cast<char>(data[i]);
+    }
+    return args;
+}
 
 // A broken expectation says which one before it stops.
 #define fuzz_check(ok)                                       \
